@@ -1,0 +1,112 @@
+#include "Host.h"
+#include "HostResources.h"
+#include <cstring>
+
+HostCommand* HostCommand::first = nullptr;
+
+HostCommand::HostCommand(const char* n, const char* u, const char* h, Run r)
+    : name(n), usage(u), help(h), run(r), next(nullptr)
+{
+    // Keep registration order for the help text.
+    HostCommand** tail = &first;
+    while (*tail) tail = &(*tail)->next;
+    *tail = this;
+}
+
+PagentaContext::PagentaContext() : m_caption("Pagenta"), m_icon(nullptr)
+{
+    m_icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PAGENTA));
+    if (!m_icon) m_icon = LoadIconA(nullptr, IDI_APPLICATION);
+}
+
+void PagentaContext::GetMessageText(int id, char* buffer, int bufferSize)
+{
+    if (!buffer || bufferSize <= 0) return;
+    if (!LoadStringA(GetModuleHandleA(nullptr), static_cast<UINT>(id), buffer, bufferSize))
+        snprintf(buffer, bufferSize, "Host message %d", id);
+}
+
+void PagentaContext::ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption,
+                                 UINT style, HICON icon)
+{
+    std::printf("host message %d: style=0x%X owner=%s icon=%s caption=\"%s\" text=\"%s\"\n", id, style,
+                owner ? "main window" : "none", icon == m_icon ? "host" : "other", caption ? caption : "",
+                text ? text : "");
+    std::fflush(stdout);
+    MSGBOXPARAMSA params = {};
+    params.cbSize = sizeof params;
+    params.hwndOwner = owner;
+    params.lpszText = text;
+    params.lpszCaption = caption;
+    params.dwStyle = style;
+    MessageBoxIndirectA(&params);
+}
+
+PluginModule::~PluginModule()
+{
+    if (m_module) FreeLibrary(m_module);
+}
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    char* slash = std::strrchr(path, '\\');
+    if (slash) *slash = '\0';
+    return path;
+}
+
+bool PluginModule::Load(const std::string& path)
+{
+    std::string file = path.empty() ? ProgramFolder() + "\\DUDERIZ.dll" : path;
+    m_module = LoadLibraryA(file.c_str());
+    if (!m_module) {
+        std::fprintf(stderr, "cannot load the plug-in %s (error %lu)\n", file.c_str(), GetLastError());
+        return false;
+    }
+    auto entry = reinterpret_cast<PFN_OcrInterfaceEntry>(
+        reinterpret_cast<void*>(GetProcAddress(m_module, "OcrInterfaceEntry")));
+    if (!entry) {
+        std::fprintf(stderr, "%s does not export OcrInterfaceEntry\n", file.c_str());
+        return false;
+    }
+    m_table = entry();
+    return m_table != nullptr;
+}
+
+bool OpenKeyArgument(const std::string& text, bool create, CRegExt& key)
+{
+    struct Root { const char* name; HKEY key; };
+    static const Root roots[] = {
+        { "HKCU", HKEY_CURRENT_USER }, { "HKEY_CURRENT_USER", HKEY_CURRENT_USER },
+        { "HKLM", HKEY_LOCAL_MACHINE }, { "HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE },
+        { "HKCR", HKEY_CLASSES_ROOT }, { "HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT },
+    };
+    size_t slash = text.find('\\');
+    std::string rootName = text.substr(0, slash);
+    std::string sub = slash == std::string::npos ? "" : text.substr(slash + 1);
+    for (const Root& r : roots) {
+        if (_stricmp(rootName.c_str(), r.name) != 0) continue;
+        if (!create) return key.Open(r.key, sub.c_str(), KEY_READ) == 0;
+        HKEY h = nullptr;
+        if (RegCreateKeyExA(r.key, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(h);
+        return key.Open(r.key, sub.c_str(), KEY_ALL_ACCESS) == 0;
+    }
+    return false;
+}
+
+bool OptionValue(const std::vector<std::string>& args, const char* name, std::string& value)
+{
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name) { value = args[i + 1]; return true; }
+    return false;
+}
+
+bool HasFlag(const std::vector<std::string>& args, const char* name)
+{
+    for (const std::string& a : args)
+        if (a == name) return true;
+    return false;
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Creates the build tree's Wine prefix once (virtual desktop on: without a window manager Wine
+# otherwise waits about 2 s whenever a visible top-level window goes away) and leaves a
+# persistent wineserver running, so that each program start does not boot Wine again.
+set -eu
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=${DUDERIZ_BUILD:-$here/../build/mingw-i686}
+mkdir -p "$build/wine/home"
+build=$(cd "$build" && pwd)
+export WINEPREFIX="$build/wine/prefix" HOME="$build/wine/home" WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f </dev/null >/dev/null 2>&1
+  wineserver -w
+fi
+# Detached from the caller's pipes: CTest waits for every process that holds them.
+setsid wineserver -p </dev/null >/dev/null 2>&1 &
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+echo "wine prefix ready: $WINEPREFIX"
