@@ -1,0 +1,2 @@
+duderiz_test(boundary_tests SOURCES
+  boundary/Table_test.cpp)

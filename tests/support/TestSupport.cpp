@@ -1,0 +1,385 @@
+#include "TestSupport.h"
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+namespace {
+
+std::string SafeName(std::string s)
+{
+    for (char& c : s)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return s;
+}
+
+} // namespace
+
+std::string BinDir()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    char* slash = std::strrchr(path, '\\');
+    if (slash) *slash = '\0';
+    return path;
+}
+
+std::string TestTag()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string tag = info ? std::string(info->test_suite_name()) + "_" + info->name() : "NoTest";
+    return SafeName(tag) + "_" + std::to_string(GetCurrentProcessId());
+}
+
+// ---- registry
+
+ScratchKey::ScratchKey(const std::string& suffix)
+    : m_path("Software\\DudeRizTests\\" + TestTag() + (suffix.empty() ? "" : "_" + SafeName(suffix)))
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, m_path.c_str());
+    HKEY h = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+    if (h) RegCloseKey(h);
+}
+
+ScratchKey::~ScratchKey()
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, m_path.c_str());
+}
+
+CRegExt ScratchKey::Key() const
+{
+    CRegExt key;
+    key.Open(HKEY_CURRENT_USER, m_path.c_str(), KEY_ALL_ACCESS);
+    return key;
+}
+
+void ScratchKey::SetRaw(const std::string& sub, const char* name, DWORD type, const void* data, DWORD size) const
+{
+    std::string path = sub.empty() ? m_path : m_path + "\\" + sub;
+    HKEY h = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &h, nullptr)) << path;
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h, name, 0, type, static_cast<const BYTE*>(data), size)) << name;
+    RegCloseKey(h);
+}
+
+void ScratchKey::SetString(const std::string& sub, const char* name, const std::string& value, DWORD type) const
+{
+    SetRaw(sub, name, type, value.c_str(), static_cast<DWORD>(value.size() + 1));
+}
+
+void ScratchKey::SetDWord(const std::string& sub, const char* name, DWORD value) const
+{
+    SetRaw(sub, name, REG_DWORD, &value, sizeof value);
+}
+
+bool ScratchKey::GetString(const std::string& sub, const char* name, std::string& value) const
+{
+    std::string path = sub.empty() ? m_path : m_path + "\\" + sub;
+    char buffer[4096] = "";
+    DWORD size = sizeof buffer - 1, type = 0;
+    if (RegGetValueA(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ | RRF_NOEXPAND, &type, buffer, &size) != ERROR_SUCCESS)
+        return false;
+    value = buffer;
+    return true;
+}
+
+bool ScratchKey::GetDWord(const std::string& sub, const char* name, DWORD& value) const
+{
+    std::string path = sub.empty() ? m_path : m_path + "\\" + sub;
+    DWORD size = sizeof value;
+    return RegGetValueA(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS;
+}
+
+bool ScratchKey::Exists(const std::string& sub) const
+{
+    std::string path = sub.empty() ? m_path : m_path + "\\" + sub;
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+}
+
+// ---- files
+
+ScratchDir::ScratchDir(const std::string& suffix)
+{
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    std::string base = std::string(temp) + "duderiz-tests";
+    CreateDirectoryA(base.c_str(), nullptr);
+    m_path = base + "\\" + TestTag() + (suffix.empty() ? "" : "_" + SafeName(suffix));
+    DeleteTree(m_path);
+    CreateDirectoryA(m_path.c_str(), nullptr);
+}
+
+ScratchDir::~ScratchDir() { DeleteTree(m_path); }
+
+std::string ScratchDir::MakeDir(const std::string& name) const
+{
+    std::string p = File(name);
+    CreateDirectoryA(p.c_str(), nullptr);
+    return p;
+}
+
+void DeleteTree(const std::string& path)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string child = path + "\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteTree(child);
+            else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteTextFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+void CopyFromBin(const std::string& name, const std::string& folder, const std::string& newName)
+{
+    std::string from = BinDir() + "\\" + name;
+    std::string to = folder + "\\" + (newName.empty() ? name : newName);
+    ASSERT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << from << " -> " << to << " error " << GetLastError();
+}
+
+// ---- host context
+
+RecordingHost::RecordingHost() : m_caption("Recording Host"), m_icon(LoadIconA(nullptr, IDI_QUESTION)) {}
+
+void RecordingHost::GetMessageText(int id, char* buffer, int bufferSize)
+{
+    m_textRequests.push_back(id);
+    snprintf(buffer, bufferSize, "host message %d", id);
+}
+
+void RecordingHost::ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption,
+                                UINT style, HICON icon)
+{
+    m_shown.push_back({ id, text ? text : "", owner, reserved, caption ? caption : "", style, icon });
+}
+
+// ---- plug-in
+
+PluginLibrary::PluginLibrary(const std::string& path) : m_module(nullptr), m_table(nullptr)
+{
+    std::string file = path.empty() ? BinDir() + "\\DUDERIZ.dll" : path;
+    m_module = LoadLibraryA(file.c_str());
+    if (!m_module) {
+        ADD_FAILURE() << "cannot load " << file << " error " << GetLastError();
+        return;
+    }
+    auto entry = reinterpret_cast<PFN_OcrInterfaceEntry>(
+        reinterpret_cast<void*>(GetProcAddress(m_module, "OcrInterfaceEntry")));
+    if (!entry) {
+        ADD_FAILURE() << "no OcrInterfaceEntry in " << file;
+        return;
+    }
+    m_table = entry();
+}
+
+PluginLibrary::~PluginLibrary() { Unload(); }
+
+void PluginLibrary::Unload()
+{
+    if (m_module) FreeLibrary(m_module);
+    m_module = nullptr;
+    m_table = nullptr;
+}
+
+// ---- message boxes
+
+MessageBoxWatcher::MessageBoxWatcher(const std::string& caption, int button)
+    : m_caption(caption), m_button(button), m_stop(false), m_thread([this] { Run(); })
+{
+}
+
+MessageBoxWatcher::~MessageBoxWatcher() { Stop(); }
+
+std::vector<SeenBox> MessageBoxWatcher::Stop()
+{
+    if (m_thread.joinable()) {
+        m_stop = true;
+        m_thread.join();
+    }
+    return Seen();
+}
+
+std::vector<SeenBox> MessageBoxWatcher::Seen()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_seen;
+}
+
+namespace {
+
+struct FindState
+{
+    const std::string* caption;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectBoxes(HWND h, LPARAM lp)
+{
+    auto* st = reinterpret_cast<FindState*>(lp);
+    char cls[64] = "", title[256] = "";
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, title, sizeof title);
+    if (std::strcmp(cls, "#32770") == 0 && *st->caption == title && IsWindowVisible(h)) st->found.push_back(h);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectTexts(HWND h, LPARAM lp)
+{
+    auto* texts = reinterpret_cast<std::string*>(lp);
+    char cls[64] = "", text[1024] = "";
+    GetClassNameA(h, cls, sizeof cls);
+    if (_stricmp(cls, "Static") == 0 && GetWindowTextA(h, text, sizeof text) > 0) {
+        if (!texts->empty()) *texts += "\n";
+        *texts += text;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void MessageBoxWatcher::Run()
+{
+    while (!m_stop) {
+        FindState st{ &m_caption, {} };
+        EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&st));
+        for (HWND h : st.found) {
+            bool known = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (HWND k : m_handled) known = known || k == h;
+            }
+            if (known) {
+                if (IsWindow(h)) PostMessageA(h, WM_COMMAND, MAKEWPARAM(m_button, BN_CLICKED), 0);
+                continue;
+            }
+            Sleep(50); // let the box finish drawing its texts
+            SeenBox box;
+            box.caption = m_caption;
+            EnumChildWindows(h, CollectTexts, reinterpret_cast<LPARAM>(&box.text));
+            box.owner = GetWindow(h, GW_OWNER);
+            GetWindowThreadProcessId(h, &box.processId);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_seen.push_back(box);
+                m_handled.push_back(h);
+            }
+            HWND button = GetDlgItem(h, m_button);
+            if (button) PostMessageA(button, BM_CLICK, 0, 0);
+            else PostMessageA(h, WM_COMMAND, MAKEWPARAM(m_button, BN_CLICKED), 0);
+        }
+        Sleep(20);
+    }
+}
+
+// ---- child hosts
+
+HostFolder::HostFolder(const ScratchDir& dir, const std::string& name, bool withAdaptor, const std::string& exeName)
+    : m_path(dir.MakeDir(name)), m_exe(exeName)
+{
+    CopyFromBin("Pagenta.exe", m_path, exeName);
+    for (const char* dll : { "Framework.dll", "TavoCommonLib.dll", "libgcc_s_dw2-1.dll", "libstdc++-6.dll",
+                             "libwinpthread-1.dll" })
+        CopyFromBin(dll, m_path);
+    if (withAdaptor) CopyFromBin("ZELOCR.dll", m_path);
+}
+
+std::string Quote(const std::string& arg) { return "\"" + arg + "\""; }
+
+ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, const std::vector<std::string>& environment)
+{
+    ProcessResult result{ 0xFFFFFFFF, "", false };
+    SECURITY_ATTRIBUTES sa = { sizeof sa, nullptr, TRUE };
+    HANDLE readPipe = nullptr, writePipe = nullptr;
+    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return result;
+    SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
+
+    std::string block;
+    if (!environment.empty()) {
+        char* env = GetEnvironmentStringsA();
+        for (const char* p = env; *p; p += std::strlen(p) + 1) block.append(p, std::strlen(p) + 1);
+        FreeEnvironmentStringsA(env);
+        for (const std::string& e : environment) block.append(e.c_str(), e.size() + 1);
+        block.push_back('\0');
+    }
+
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = writePipe;
+    si.hStdError = writePipe;
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back('\0');
+    BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0,
+                             block.empty() ? nullptr : const_cast<char*>(block.data()), nullptr, &si, &pi);
+    CloseHandle(writePipe);
+    if (!ok) {
+        CloseHandle(readPipe);
+        result.output = "CreateProcess failed: " + std::to_string(GetLastError());
+        return result;
+    }
+    std::thread reader([&] {
+        char buf[4096];
+        DWORD n = 0;
+        while (ReadFile(readPipe, buf, sizeof buf, &n, nullptr) && n > 0) result.output.append(buf, n);
+    });
+    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_TIMEOUT) {
+        result.timedOut = true;
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, 5000);
+    }
+    GetExitCodeProcess(pi.hProcess, &result.exitCode);
+    reader.join();
+    CloseHandle(readPipe);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return result;
+}
+
+bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (pred()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+} // namespace testing_support

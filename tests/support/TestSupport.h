@@ -1,0 +1,178 @@
+// Shared fixtures for the test programs: scratch registry keys and folders, a recording host,
+// a message-box watcher, child host processes, and loading the plug-in.
+#pragma once
+#include "HostContract.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+// Folder of the test program, where the build puts every binary.
+std::string BinDir();
+// The current test's name, usable in key and folder names.
+std::string TestTag();
+
+// HKCU\Software\DudeRizTests\<test>[\<suffix>], wiped before and after.
+class ScratchKey
+{
+public:
+    explicit ScratchKey(const std::string& suffix = "");
+    ~ScratchKey();
+    ScratchKey(const ScratchKey&) = delete;
+    ScratchKey& operator=(const ScratchKey&) = delete;
+    const std::string& Path() const { return m_path; }          // below HKCU
+    std::string HostArgument() const { return "HKCU\\" + m_path; } // as Pagenta takes it
+    // A key object on the scratch key (read and write).
+    CRegExt Key() const;
+    // Writes below the scratch key; sub may be "" or hold backslashes.
+    void SetString(const std::string& sub, const char* name, const std::string& value, DWORD type = REG_SZ) const;
+    void SetRaw(const std::string& sub, const char* name, DWORD type, const void* data, DWORD size) const;
+    void SetDWord(const std::string& sub, const char* name, DWORD value) const;
+    bool GetString(const std::string& sub, const char* name, std::string& value) const;
+    bool GetDWord(const std::string& sub, const char* name, DWORD& value) const;
+    bool Exists(const std::string& sub) const;
+private:
+    std::string m_path;
+};
+
+// A folder of its own below the temp folder, deleted with everything in it afterwards.
+class ScratchDir
+{
+public:
+    explicit ScratchDir(const std::string& suffix = "");
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "\\" + name; }
+    std::string MakeDir(const std::string& name) const;
+private:
+    std::string m_path;
+};
+
+bool FileExists(const std::string& path);
+std::string ReadTextFile(const std::string& path);
+void WriteTextFile(const std::string& path, const std::string& content);
+// Copies name from BinDir() into folder (as newName when given).
+void CopyFromBin(const std::string& name, const std::string& folder, const std::string& newName = "");
+void DeleteTree(const std::string& path);
+
+// One call of the host's message service.
+struct HostMessageCall
+{
+    int id;
+    std::string text;
+    HWND owner;
+    int reserved;
+    std::string caption;
+    UINT style;
+    HICON icon;
+};
+
+// A host context whose message service records calls and shows nothing.
+class RecordingHost : public HostContext, public HostMessageService
+{
+public:
+    RecordingHost();
+    const CString& GetCaption() const override { return m_caption; }
+    HICON GetIcon() const override { return m_icon; }
+    HostMessageService* GetMessageService() const override { return const_cast<RecordingHost*>(this); }
+    void GetMessageText(int id, char* buffer, int bufferSize) override;
+    void ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption, UINT style,
+                     HICON icon) override;
+
+    CString m_caption;
+    HICON m_icon;
+    std::vector<int> m_textRequests;
+    std::vector<HostMessageCall> m_shown;
+};
+
+// The test program's application object and main window (created by the test main).
+HWND TestMainWindow();
+
+// The plug-in loaded from a path; unloaded at the end of the scope.
+class PluginLibrary
+{
+public:
+    explicit PluginLibrary(const std::string& path = "");
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+    bool Loaded() const { return m_table != nullptr; }
+    HMODULE Handle() const { return m_module; }
+    OcrTableSlot* Table() const { return m_table; }
+    template <class F> F Slot(int index) const { return reinterpret_cast<F>(m_table[index]); }
+    // Frees the library now (ExitInstance runs).
+    void Unload();
+private:
+    HMODULE m_module;
+    OcrTableSlot* m_table;
+};
+
+// A message box or dialog that the watcher saw.
+struct SeenBox
+{
+    std::string caption;
+    std::string text;  // the static texts of the box, joined by "\n"
+    HWND owner;
+    DWORD processId;
+};
+
+// Watches for top-level dialog windows with the given caption (any process), records them and
+// closes each by pressing its OK (or the given) button.
+class MessageBoxWatcher
+{
+public:
+    explicit MessageBoxWatcher(const std::string& caption, int button = IDOK);
+    ~MessageBoxWatcher();
+    // Stops watching and returns every box seen.
+    std::vector<SeenBox> Stop();
+    std::vector<SeenBox> Seen();
+private:
+    void Run();
+    std::string m_caption;
+    int m_button;
+    std::atomic<bool> m_stop;
+    std::mutex m_mutex;
+    std::vector<SeenBox> m_seen;
+    std::vector<HWND> m_handled;
+    std::thread m_thread;
+};
+
+// A host program (Pagenta.exe and its dependencies) copied into a folder of its own, so that
+// what lies beside the host (the adaptor, the resource module) is the test's choice.
+class HostFolder
+{
+public:
+    // withAdaptor copies ZELOCR.dll beside the host.
+    HostFolder(const ScratchDir& dir, const std::string& name, bool withAdaptor, const std::string& exeName = "Pagenta.exe");
+    const std::string& Path() const { return m_path; }
+    std::string Exe() const { return m_path + "\\" + m_exe; }
+private:
+    std::string m_path;
+    std::string m_exe;
+};
+
+struct ProcessResult
+{
+    DWORD exitCode;
+    std::string output; // stdout and stderr
+    bool timedOut;
+};
+
+// Runs a command line, capturing its output; environment additions as "NAME=value".
+ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs = 60000,
+                         const std::vector<std::string>& environment = {});
+
+// Quotes one command-line argument.
+std::string Quote(const std::string& arg);
+
+// Waits until pred() holds or timeoutMs passes, pumping this thread's messages.
+bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs);
+
+} // namespace testing_support
