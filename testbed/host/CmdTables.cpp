@@ -15,8 +15,8 @@ int RunTables(HostSession& s, const std::vector<std::string>&)
         int same = -1;
         for (int j = 0; j < i && same < 0; ++j)
             if (t[j] == t[i]) same = j;
-        std::printf("slot %2d %-16s", i, names[i]);
-        if (same >= 0) std::printf(" same function as slot %d", same);
+        std::printf("slot %d %s", i, names[i]);
+        if (same >= 0) std::printf(": same function as slot %d", same);
         std::printf("\n");
     }
     std::printf("apiReserved6 -> %d\n", s.plugin.Slot<PFN_apiInt>(kSlotReserved6)());
