@@ -5,7 +5,6 @@
 class CCmdTarget;
 class CWinApp;
 class CWnd;
-struct AFX_WNDMAP;
 
 typedef void (CCmdTarget::*AFX_PMSG)();
 
@@ -80,7 +79,6 @@ struct FWK_API AFX_MODULE_STATE
     HINSTANCE m_hCurrentResourceHandle;
     CWinApp* m_pCurrentWinApp;
     BOOL m_bDLL;
-    AFX_WNDMAP* m_pWndMap; // windows created by this module's objects, HWND -> CWnd
 };
 
 // The current thread's module state; the application's (the EXE's) when none was made current.

@@ -14,11 +14,11 @@ public:
     CWnd();
     ~CWnd() override;
 
-    // The object for hWnd: this module's object when one owns the window, else a temporary one
-    // that lives until the window is destroyed. Null for a null handle.
+    // The object that owns hWnd, else a temporary wrapper kept for the process's life.
+    // Null for a null handle.
     static CWnd* FromHandle(HWND hWnd);
     static CWnd* FromHandlePermanent(HWND hWnd);
-    HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
+    HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return GetSafeHwnd(); }
 
     // A top-level or child window of the framework's own window class.

@@ -1,6 +1,5 @@
 #include "FwkApp.h"
 #include "FwkWnd.h"
-#include "WndMap.h"
 
 namespace {
 
@@ -46,11 +45,11 @@ BOOL CCmdTarget::DispatchCommand(UINT nMessage, UINT nCode, UINT nID)
 
 AFX_MODULE_STATE::AFX_MODULE_STATE(BOOL bDLL)
     : m_hCurrentInstanceHandle(nullptr), m_hCurrentResourceHandle(nullptr),
-      m_pCurrentWinApp(nullptr), m_bDLL(bDLL), m_pWndMap(nullptr)
+      m_pCurrentWinApp(nullptr), m_bDLL(bDLL)
 {
 }
 
-AFX_MODULE_STATE::~AFX_MODULE_STATE() { delete m_pWndMap; }
+AFX_MODULE_STATE::~AFX_MODULE_STATE() {}
 
 AFX_MODULE_STATE* AfxGetAppModuleState()
 {

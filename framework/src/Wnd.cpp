@@ -1,6 +1,6 @@
 #include "FwkWnd.h"
 #include "FwkException.h"
-#include "WndMap.h"
+#include <map>
 #include <commctrl.h>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +10,44 @@ namespace {
 
 const char kWindowClass[] = "FwkWindow";
 
-struct MapLock
+// Every window that an object owns, with the module state it was made in: its messages run in
+// that module's state, whichever module's state the dispatching thread has current.
+struct WindowEntry
 {
-    explicit MapLock(AFX_WNDMAP* m) : map(m) { EnterCriticalSection(&map->cs); }
-    ~MapLock() { LeaveCriticalSection(&map->cs); }
-    AFX_WNDMAP* map;
+    CWnd* pWnd;
+    AFX_MODULE_STATE* pState;
 };
 
-// Windows that no object of this module owns get a wrapper from here.
+struct WindowMap
+{
+    WindowMap() { InitializeCriticalSection(&cs); }
+    CRITICAL_SECTION cs;
+    std::map<HWND, WindowEntry> permanent;
+    std::map<HWND, CWnd*> temporary;
+};
+
+WindowMap& Windows()
+{
+    static WindowMap* map = new WindowMap; // outlives every module's static objects
+    return *map;
+}
+
+struct MapLock
+{
+    MapLock() { EnterCriticalSection(&Windows().cs); }
+    ~MapLock() { LeaveCriticalSection(&Windows().cs); }
+};
+
+bool FindEntry(HWND hWnd, WindowEntry& entry)
+{
+    MapLock lock;
+    auto it = Windows().permanent.find(hWnd);
+    if (it == Windows().permanent.end()) return false;
+    entry = it->second;
+    return true;
+}
+
+// Windows that no object owns get a wrapper from here.
 struct TemporaryWnd : public CWnd
 {
     TemporaryWnd() { m_bTemporary = TRUE; }
@@ -35,19 +65,6 @@ void ReportException(CException* e)
 }
 
 } // namespace
-
-AFX_WNDMAP::~AFX_WNDMAP()
-{
-    for (auto& entry : temporary) delete entry.second;
-    DeleteCriticalSection(&cs);
-}
-
-AFX_WNDMAP* AfxGetWndMap(AFX_MODULE_STATE* state)
-{
-    // First use happens on the thread that starts the module, before any window exists.
-    if (!state->m_pWndMap) state->m_pWndMap = new AFX_WNDMAP;
-    return state->m_pWndMap;
-}
 
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -84,20 +101,16 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
-    if (!hWnd) return nullptr;
-    AFX_WNDMAP* map = AfxGetWndMap(AfxGetModuleState());
-    MapLock lock(map);
-    auto it = map->permanent.find(hWnd);
-    return it == map->permanent.end() ? nullptr : it->second;
+    WindowEntry entry;
+    return hWnd && FindEntry(hWnd, entry) ? entry.pWnd : nullptr;
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd)
 {
     if (!hWnd) return nullptr;
     if (CWnd* p = FromHandlePermanent(hWnd)) return p;
-    AFX_WNDMAP* map = AfxGetWndMap(AfxGetModuleState());
-    MapLock lock(map);
-    CWnd*& slot = map->temporary[hWnd];
+    MapLock lock;
+    CWnd*& slot = Windows().temporary[hWnd];
     if (!slot) {
         slot = new TemporaryWnd;
         slot->m_hWnd = hWnd;
@@ -109,9 +122,8 @@ BOOL CWnd::Attach(HWND hWnd)
 {
     if (!hWnd) return FALSE;
     m_hWnd = hWnd;
-    AFX_WNDMAP* map = AfxGetWndMap(AfxGetModuleState());
-    MapLock lock(map);
-    map->permanent[hWnd] = this;
+    MapLock lock;
+    Windows().permanent[hWnd] = WindowEntry{ this, AfxGetModuleState() };
     return TRUE;
 }
 
@@ -119,10 +131,9 @@ HWND CWnd::Detach()
 {
     HWND h = m_hWnd;
     if (h) {
-        AFX_WNDMAP* map = AfxGetWndMap(AfxGetModuleState());
-        MapLock lock(map);
-        auto it = map->permanent.find(h);
-        if (it != map->permanent.end() && it->second == this) map->permanent.erase(it);
+        MapLock lock;
+        auto it = Windows().permanent.find(h);
+        if (it != Windows().permanent.end() && it->second.pWnd == this) Windows().permanent.erase(it);
     }
     m_hWnd = nullptr;
     return h;
@@ -130,13 +141,16 @@ HWND CWnd::Detach()
 
 LRESULT CALLBACK CWnd::WndProcThunk(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CWnd* p = FromHandlePermanent(hWnd);
-    if (!p && message == WM_NCCREATE) {
-        p = static_cast<CWnd*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        if (p) p->Attach(hWnd);
+    WindowEntry entry;
+    if (!FindEntry(hWnd, entry)) {
+        CWnd* p = nullptr;
+        if (message == WM_NCCREATE) p = static_cast<CWnd*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        if (!p) return ::DefWindowProcA(hWnd, message, wParam, lParam);
+        p->Attach(hWnd);
+        FindEntry(hWnd, entry);
     }
-    if (!p) return ::DefWindowProcA(hWnd, message, wParam, lParam);
-    return AfxCallWndProc(p, hWnd, message, wParam, lParam);
+    AFX_MAINTAIN_STATE2 state(entry.pState);
+    return AfxCallWndProc(entry.pWnd, hWnd, message, wParam, lParam);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, const char* pszWindowName, DWORD dwStyle, int x, int y,
@@ -269,13 +283,14 @@ CDialog::~CDialog() {}
 
 INT_PTR CALLBACK CDialog::DialogProcThunk(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CWnd* p = FromHandlePermanent(hWnd);
-    if (!p && message == WM_INITDIALOG) {
-        p = reinterpret_cast<CDialog*>(lParam);
-        if (p) p->Attach(hWnd);
+    WindowEntry entry;
+    if (!FindEntry(hWnd, entry)) {
+        if (message != WM_INITDIALOG || !lParam) return FALSE;
+        reinterpret_cast<CDialog*>(lParam)->Attach(hWnd);
+        FindEntry(hWnd, entry);
     }
-    if (!p) return FALSE;
-    LRESULT r = AfxCallWndProc(p, hWnd, message, wParam, lParam);
+    AFX_MAINTAIN_STATE2 state(entry.pState);
+    LRESULT r = AfxCallWndProc(entry.pWnd, hWnd, message, wParam, lParam);
     if (message == WM_INITDIALOG) return r;
     return r != 0 ? TRUE : FALSE;
 }
