@@ -9,7 +9,6 @@ packages=(
   xvfb xauth
   googletest
   imagemagick
-  clang-14 libclang-rt-14-dev
 )
 
 SUDO=""
