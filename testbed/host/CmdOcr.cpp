@@ -1,0 +1,138 @@
+// The scan: page images in, one output base per document, converted by the plug-in (apiInit, then
+// apiOcr) with the settings stored below the plug-in key.
+#include "Host.h"
+#include <cstring>
+
+namespace {
+
+const char kDefaultEngineRoot[] = "HKCU\\Software\\Pagenta\\Engines";
+const char kDefaultPluginKey[] = "HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11";
+
+std::string FullPath(const std::string& path)
+{
+    char full[MAX_PATH] = "";
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    return n > 0 && n < sizeof full ? std::string(full) : path;
+}
+
+// The engine stand-in's folder as the engine's installation would register it.
+bool RegisterEngine(const std::string& engineRoot, const std::string& folder)
+{
+    CRegExt root, engineKey;
+    if (!OpenKeyArgument(engineRoot, true, root) || !engineKey.CreateKey("DUDERIZ11 1", root, KEY_ALL_ACCESS)) {
+        std::fprintf(stderr, "ocr: cannot create the engine key below %s\n", engineRoot.c_str());
+        return false;
+    }
+    std::string full = FullPath(folder);
+    bool ok = engineKey.SetString(full.c_str(), "Exe RegPath") != 0;
+    std::printf("engine registered: %s\\DUDERIZ11 1, Exe RegPath = %s\n", engineRoot.c_str(), full.c_str());
+    return ok;
+}
+
+struct OcrArguments
+{
+    std::string engineRoot = kDefaultEngineRoot;
+    std::string pluginKey = kDefaultPluginKey;
+    std::string engineFolder;
+    std::vector<std::string> images;
+    std::vector<std::string> outputs;
+};
+
+bool ParseArguments(const std::vector<std::string>& args, OcrArguments& a)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool valued = arg == "--engine-root" || arg == "--plugin-key" || arg == "--register-engine" || arg == "--out";
+        if (valued && i + 1 == args.size()) {
+            std::fprintf(stderr, "ocr: %s needs a value\n", arg.c_str());
+            return false;
+        }
+        if (arg == "--engine-root") a.engineRoot = args[++i];
+        else if (arg == "--plugin-key") a.pluginKey = args[++i];
+        else if (arg == "--register-engine") a.engineFolder = args[++i];
+        else if (arg == "--out") {
+            // The host hands the path up to and including the dot before the extension.
+            std::string base = FullPath(args[++i]);
+            if (base.empty() || base.back() != '.') base += '.';
+            a.outputs.push_back(base);
+        } else if (arg.compare(0, 2, "--") == 0) {
+            std::fprintf(stderr, "ocr: unknown option %s\n", arg.c_str());
+            return false;
+        } else {
+            a.images.push_back(FullPath(arg));
+        }
+    }
+    return true;
+}
+
+void ListOutputs(HostSession& s, const std::vector<std::string>& outputs)
+{
+    char extension[64] = "";
+    s.plugin.Slot<PFN_apiGetExtension>(kSlotGetExtension)(extension);
+    extension[sizeof extension - 1] = '\0';
+    for (const std::string& base : outputs) {
+        std::string file = base + extension;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data))
+            std::printf("output %s (%lu bytes)\n", file.c_str(), data.nFileSizeLow);
+        else
+            std::printf("output %s missing\n", file.c_str());
+    }
+}
+
+int RunOcr(HostSession& s, const std::vector<std::string>& args)
+{
+    OcrArguments a;
+    if (!ParseArguments(args, a)) return 2;
+    if (!a.engineFolder.empty() && !RegisterEngine(a.engineRoot, a.engineFolder)) return 1;
+
+    CRegExt engineRoot, pluginKey;
+    if (!OpenKeyArgument(a.engineRoot, false, engineRoot))
+        std::printf("engine root %s does not exist\n", a.engineRoot.c_str());
+    if (!OpenKeyArgument(a.pluginKey, true, pluginKey)) {
+        std::fprintf(stderr, "ocr: cannot open %s\n", a.pluginKey.c_str());
+        return 2;
+    }
+
+    OcrDescriptor* descriptor = nullptr;
+    int ready = s.plugin.Slot<PFN_apiInit>(kSlotInit)(&descriptor, engineRoot, pluginKey, &s.context);
+    std::printf("apiInit -> %d\n", ready);
+    if (!ready) {
+        std::fprintf(stderr, "ocr: no engine ready below %s (see --register-engine)\n", a.engineRoot.c_str());
+        return 1;
+    }
+    if (descriptor) {
+        std::string summary = descriptor->name.GetString();
+        while (!summary.empty() && (summary.back() == '\n' || summary.back() == '\r')) summary.pop_back();
+        std::printf("settings: \"%s\", pages per document %d\n", summary.c_str(), descriptor->pagesPerDocument);
+    }
+
+    CStringArray images, outputs;
+    for (const std::string& i : a.images) images.Add(i.c_str());
+    for (const std::string& o : a.outputs) outputs.Add(o.c_str());
+    std::printf("scan: %d page(s), %d document(s)\n", static_cast<int>(images.GetCount()),
+                static_cast<int>(outputs.GetCount()));
+    std::fflush(stdout);
+    try {
+        int r = s.plugin.Slot<PFN_apiOcr>(kSlotOcr)(&images, &outputs);
+        std::printf("apiOcr -> %d\n", r);
+    } catch (CException* e) {
+        char text[256] = "";
+        e->GetErrorMessage(text, sizeof text);
+        e->Delete();
+        std::printf("apiOcr failed: %s\n", text);
+        return 1;
+    }
+    ListOutputs(s, a.outputs);
+    return 0;
+}
+
+HostCommand ocr("ocr",
+                "IMAGE... --out BASE [--out BASE...] [--engine-root KEY] [--plugin-key KEY] [--register-engine FOLDER]",
+                "converts a scan: initialises the plug-in (apiInit) and hands it the page images and one output "
+                "base per document (apiOcr; the plug-in appends the format's extension), then lists the output "
+                "files. --register-engine writes FOLDER as the engine's folder below the engine root first. "
+                "Keys default to HKCU\\Software\\Pagenta\\Engines and HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11",
+                RunOcr);
+
+} // namespace
