@@ -39,7 +39,8 @@ struct ResourceCase
 {
     const char* name;
     bool altBesidePlugin;
-    const char* expected;
+    const char* expected;    // format 0, before apiInit
+    const char* expectedPdf; // format 1 loaded from the settings
 };
 
 class ResourceModule : public ::testing::TestWithParam<ResourceCase> {};
@@ -57,14 +58,22 @@ TEST_P(ResourceModule, StringsComeFromTheModuleBesideThePlugin)
         ASSERT_TRUE(plugin.Loaded());
         EXPECT_EQ(c.expected, Extension(plugin));
         EXPECT_EQ(c.altBesidePlugin, GetModuleHandleA(resPath.c_str()) != nullptr);
+
+        ScratchKey engineRoot("engine"), pluginKey("settings");
+        engineRoot.SetString("DUDERIZ11 1", "Exe RegPath", BinDir());
+        pluginKey.SetDWord("Private", "Format", 1);
+        RecordingHost host;
+        OcrDescriptor* descriptor = nullptr;
+        ASSERT_EQ(1, plugin.Slot<PFN_apiInit>(kSlotInit)(&descriptor, engineRoot.Key(), pluginKey.Key(), &host));
+        EXPECT_EQ(c.expectedPdf, Extension(plugin));
     }
     // Unloading the plug-in frees its resource module.
     EXPECT_EQ(nullptr, GetModuleHandleA(resPath.c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ResourceModule,
-                         ::testing::Values(ResourceCase{ "Present", true, "atx" },
-                                           ResourceCase{ "Absent", false, "txt" }),
+                         ::testing::Values(ResourceCase{ "Present", true, "atx", "apd" },
+                                           ResourceCase{ "Absent", false, "txt", "pdf" }),
                          [](const ::testing::TestParamInfo<ResourceCase>& i) { return i.param.name; });
 
 TEST(ResourceModule, OnlyBesideTheHostIsNotUsed)
