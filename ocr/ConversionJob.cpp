@@ -123,10 +123,9 @@ int apiOcr(CStringArray* images, CStringArray* outputs)
         } else {
             AddLog(kLogSource, kLogFunction, 538, "Per Page...");
             for (int k = 0; pathFits && k < pagesPerDoc; ++k) {
-                // 64-bit, so a huge stored page count cannot wrap into a negative index.
-                long long j = static_cast<long long>(i) * pagesPerDoc + k;
+                INT_PTR j = i * pagesPerDoc + k;
                 if (j >= images->GetCount()) break;
-                AppendImage(list, images->GetAt(static_cast<INT_PTR>(j)));
+                AppendImage(list, images->GetAt(j));
             }
         }
 

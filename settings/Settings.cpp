@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -61,11 +60,9 @@ BOOL CDlgCfg::LoadSettings(CRegExt pluginKey)
     for (int i = 0; i < kFormatCount; ++i) {
         char name[16];
         EntryName(i, name);
-        text[0] = '\0';
         m_arrSendTo.Add(m_regPrivate.GetString(text, name, sizeof text) ? text : "");
     }
 
-    text[0] = '\0';
     if (m_regPrivate.GetString(text, "Primary Language", sizeof text) == 1 && text[0]) {
         char* pos = text;
         char* languageNo = NextField(pos);

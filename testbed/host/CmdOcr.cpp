@@ -33,7 +33,8 @@ struct OcrArguments
 {
     std::string engineRoot = kDefaultEngineRoot;
     std::string pluginKey = kDefaultPluginKey;
-    std::string engineFolder;
+    bool registerEngine = false;
+    std::string engineFolder = ProgramFolder();
     std::vector<std::string> images;
     std::vector<std::string> outputs;
 };
@@ -42,14 +43,15 @@ bool ParseArguments(const std::vector<std::string>& args, OcrArguments& a)
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        bool valued = arg == "--engine-root" || arg == "--plugin-key" || arg == "--register-engine" || arg == "--out";
+        bool valued = arg == "--engine-root" || arg == "--plugin-key" || arg == "--engine-folder" || arg == "--out";
         if (valued && i + 1 == args.size()) {
             std::fprintf(stderr, "ocr: %s needs a value\n", arg.c_str());
             return false;
         }
         if (arg == "--engine-root") a.engineRoot = args[++i];
         else if (arg == "--plugin-key") a.pluginKey = args[++i];
-        else if (arg == "--register-engine") a.engineFolder = args[++i];
+        else if (arg == "--engine-folder") a.engineFolder = args[++i];
+        else if (arg == "--register-engine") a.registerEngine = true;
         else if (arg == "--out") {
             // The host hands the path up to and including the dot before the extension.
             std::string base = FullPath(args[++i]);
@@ -84,7 +86,7 @@ int RunOcr(HostSession& s, const std::vector<std::string>& args)
 {
     OcrArguments a;
     if (!ParseArguments(args, a)) return 2;
-    if (!a.engineFolder.empty() && !RegisterEngine(a.engineRoot, a.engineFolder)) return 1;
+    if (a.registerEngine && !RegisterEngine(a.engineRoot, a.engineFolder)) return 1;
 
     CRegExt engineRoot, pluginKey;
     if (!OpenKeyArgument(a.engineRoot, false, engineRoot))
@@ -128,11 +130,13 @@ int RunOcr(HostSession& s, const std::vector<std::string>& args)
 }
 
 HostCommand ocr("ocr",
-                "IMAGE... --out BASE [--out BASE...] [--engine-root KEY] [--plugin-key KEY] [--register-engine FOLDER]",
-                "converts a scan: initialises the plug-in (apiInit) and hands it the page images and one output "
-                "base per document (apiOcr; the plug-in appends the format's extension), then lists the output "
-                "files. --register-engine writes FOLDER as the engine's folder below the engine root first. "
-                "Keys default to HKCU\\Software\\Pagenta\\Engines and HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11",
+                "IMAGE... --out BASE [--out BASE...] [--engine-root KEY] [--plugin-key KEY] "
+                "[--register-engine [--engine-folder DIR]]",
+                "converts a scan with the stored settings: initialises the plug-in (apiInit), hands it the page "
+                "images and one output base per document (apiOcr; the plug-in appends the format's extension) "
+                "and lists the output files. --register-engine first registers the engine key \"DUDERIZ11 1\" "
+                "naming DIR (default: this program's folder). Keys default to HKCU\\Software\\Pagenta\\Engines "
+                "and HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11. Exits 1 when apiInit returns 0",
                 RunOcr);
 
 } // namespace

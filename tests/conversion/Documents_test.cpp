@@ -304,7 +304,7 @@ public:
         for (void* r : m_reserved) VirtualFree(r, 0, MEM_RELEASE);
         m_reserved.clear();
     }
-    // The largest block this process can still get, to tell a squeeze that did not take.
+    // Whether a block of this size can still be had: tells a squeeze that did not take.
     static bool CanAllocate(SIZE_T bytes)
     {
         void* p = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);

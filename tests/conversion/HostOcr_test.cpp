@@ -40,7 +40,7 @@ TEST(HostOcrCommand, RegistersTheEngineAndWritesOneFilePerDocument)
                                        Quote(images[0]) + " " + Quote(images[1]) + " " + Quote(images[2]) +
                                        " --out " + Quote(dir.File("scan1")) + " --out " + Quote(dir.File("scan2.")) +
                                        " --engine-root " + engineRoot.HostArgument() + " --plugin-key " +
-                                       pluginKey.HostArgument() + " --register-engine " + Quote(BinDir()),
+                                       pluginKey.HostArgument() + " --register-engine --engine-folder " + Quote(BinDir()),
                                    60000, adaptor.Environment());
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(0u, run.exitCode) << run.output;

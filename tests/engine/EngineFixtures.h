@@ -12,14 +12,21 @@ const char kEngineFile[] = "QUEN_OCR32_DLL.dll";
 
 inline std::string EnginePathIn(const std::string& folder) { return folder + "\\" + kEngineFile; }
 
+// The wide form of an ANSI path, with the long-path prefix when the ANSI limit would refuse it.
+inline std::wstring WidePath(const std::string& path)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
+    if (n > 1) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], n);
+    return path.size() < MAX_PATH - 12 ? wide : L"\\\\?\\" + wide;
+}
+
 // Copies the engine stand-in into folder (which may be longer than the ANSI path limit).
 inline void PlaceEngine(const std::string& folder, const std::string& name = kEngineFile)
 {
-    std::wstring from = L"\\\\?\\" + std::wstring(testing_support::BinDir().begin(), testing_support::BinDir().end()) +
-                        L"\\" + std::wstring(kEngineFile, kEngineFile + sizeof kEngineFile - 1);
+    std::string from = EnginePathIn(testing_support::BinDir());
     std::string to = folder + "\\" + name;
-    std::wstring wideTo = L"\\\\?\\" + std::wstring(to.begin(), to.end());
-    ASSERT_TRUE(CopyFileW(from.c_str(), wideTo.c_str(), FALSE)) << to << " error " << GetLastError();
+    ASSERT_TRUE(CopyFileW(WidePath(from).c_str(), WidePath(to).c_str(), FALSE)) << to << " error " << GetLastError();
 }
 
 // A folder path of exactly length characters below base, made of real folders.
@@ -32,8 +39,7 @@ inline std::string MakeFolderOfLength(const std::string& base, size_t length)
         // Leave no remainder shorter than one character for the next component.
         size_t part = room > 120 ? 100 : room;
         path += "\\" + std::string(part, 'd');
-        std::wstring wide = L"\\\\?\\" + std::wstring(path.begin(), path.end());
-        if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        if (!CreateDirectoryW(WidePath(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
             ADD_FAILURE() << "cannot make " << path << " error " << GetLastError();
     }
     EXPECT_EQ(length, path.size());

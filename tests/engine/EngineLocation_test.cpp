@@ -18,8 +18,7 @@ bool PluginHasIcon(const PluginLibrary& plugin)
 
 void RemoveFile(const std::string& path)
 {
-    std::wstring wide = L"\\\\?\\" + std::wstring(path.begin(), path.end());
-    DeleteFileW(wide.c_str());
+    DeleteFileW(WidePath(path).c_str());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // extensions, the test build's member listing, and apiInit with scratch keys.
 #pragma once
 #include "TestSupport.h"
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -185,8 +186,11 @@ struct InitFixture : public ::testing::Test
         char buffer[16];
         std::memset(buffer, '#', sizeof buffer);
         EXPECT_EQ(1, plugin.Slot<PFN_apiGetExtension>(kSlotGetExtension)(buffer));
-        EXPECT_EQ('#', buffer[sizeof buffer - 1]) << "apiGetExtension wrote past the extension";
-        return std::string(buffer, strnlen(buffer, sizeof buffer));
+        size_t length = strnlen(buffer, sizeof buffer);
+        if (length + 1 < sizeof buffer) {
+            EXPECT_EQ('#', buffer[length + 1]) << "apiGetExtension wrote past the extension";
+        }
+        return std::string(buffer, length);
     }
     std::string Summary() const { return descriptor ? std::string(descriptor->name.GetString()) : "(no descriptor)"; }
 
@@ -198,11 +202,12 @@ struct InitFixture : public ::testing::Test
     OcrDescriptor* descriptor = nullptr;
 };
 
-// A copy of the result reader in folder (made when missing), as fileName.
+// A copy of the result reader, with the runtime it needs, in folder (made when missing), as fileName.
 inline std::string PlaceReader(const std::string& folder, const std::string& fileName = "Reader.exe")
 {
     CreateDirectoryA(folder.c_str(), nullptr);
     testing_support::CopyFromBin("RecordingReader.exe", folder, fileName);
+    for (const char* dll : { "libgcc_s_dw2-1.dll", "libwinpthread-1.dll" }) testing_support::CopyFromBin(dll, folder);
     return folder + "\\" + fileName;
 }
 

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include <tlhelp32.h>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -248,8 +249,13 @@ BOOL CALLBACK CollectBoxes(HWND h, LPARAM lp)
     auto* st = reinterpret_cast<FindState*>(lp);
     char cls[64] = "", title[256] = "";
     GetClassNameA(h, cls, sizeof cls);
-    GetWindowTextA(h, title, sizeof title);
-    if (std::strcmp(cls, "#32770") == 0 && *st->caption == title && IsWindowVisible(h)) st->found.push_back(h);
+    if (std::strcmp(cls, "#32770") != 0 || !IsWindowVisible(h)) return TRUE;
+    // GetWindowText would send WM_GETTEXT to the window's thread, which may be the one joining
+    // this watcher in Stop(); InternalGetWindowText reads the title without a message.
+    wchar_t wide[256] = L"";
+    InternalGetWindowText(h, wide, sizeof wide / sizeof wide[0]);
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, title, sizeof title, nullptr, nullptr);
+    if (*st->caption == title) st->found.push_back(h);
     return TRUE;
 }
 
@@ -265,6 +271,30 @@ BOOL CALLBACK CollectTexts(HWND h, LPARAM lp)
     return TRUE;
 }
 
+// This process or one it started, directly or through others: tests running side by side must
+// neither press nor count each other's boxes.
+bool StartedHere(DWORD processId)
+{
+    const DWORD self = GetCurrentProcessId();
+    if (processId == self) return true;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    std::vector<PROCESSENTRY32> processes;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        processes.push_back(entry);
+    CloseHandle(snapshot);
+    for (int depth = 0; depth < 16 && processId != 0; ++depth) {
+        DWORD parent = 0;
+        for (const PROCESSENTRY32& p : processes)
+            if (p.th32ProcessID == processId) parent = p.th32ParentProcessID;
+        if (parent == self) return true;
+        processId = parent;
+    }
+    return false;
+}
+
 } // namespace
 
 void MessageBoxWatcher::Run()
@@ -273,6 +303,9 @@ void MessageBoxWatcher::Run()
         FindState st{ &m_caption, {} };
         EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&st));
         for (HWND h : st.found) {
+            DWORD processId = 0;
+            GetWindowThreadProcessId(h, &processId);
+            if (!StartedHere(processId)) continue;
             bool known = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);

@@ -123,8 +123,8 @@ struct SeenBox
     DWORD processId;
 };
 
-// Watches for top-level dialog windows with the given caption (any process), records them and
-// closes each by pressing its OK (or the given) button.
+// Watches for top-level dialog windows with the given caption (of this process and the processes
+// it started), records them and closes each by pressing its OK (or the given) button.
 class MessageBoxWatcher
 {
 public:
