@@ -5,7 +5,6 @@
 
 class CDataExchange;
 class CWnd;
-FWK_API void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 class FWK_API CWnd : public CCmdTarget
@@ -27,6 +26,9 @@ public:
     virtual BOOL DestroyWindow();
     BOOL Attach(HWND hWnd);
     HWND Detach();
+    // Attaches an existing window and routes its messages through this object first, so the
+    // object hears WM_NCDESTROY and lets go of the handle with the window.
+    BOOL SubclassWindow(HWND hWnd);
 
     BOOL ShowWindow(int nCmdShow);
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
@@ -57,7 +59,6 @@ protected:
     // Called by the framework's window procedures; stops every C++ exception there.
     static LRESULT CALLBACK WndProcThunk(HWND, UINT, WPARAM, LPARAM);
     friend LRESULT AfxCallWndProc(CWnd*, HWND, UINT, WPARAM, LPARAM);
-    friend FWK_API void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
     friend class CDialog;
     WNDPROC m_pfnSuper;
     BOOL m_bTemporary;

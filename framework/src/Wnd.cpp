@@ -139,6 +139,14 @@ HWND CWnd::Detach()
     return h;
 }
 
+BOOL CWnd::SubclassWindow(HWND hWnd)
+{
+    if (!Attach(hWnd)) return FALSE;
+    m_pfnSuper = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WndProcThunk)));
+    return TRUE;
+}
+
 LRESULT CALLBACK CWnd::WndProcThunk(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WindowEntry entry;
@@ -443,10 +451,7 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
     if (rControl.m_hWnd) return;
     HWND h = pDX->PrepareCtrl(nIDC);
     if (!h) AfxThrowNotSupportedException();
-    rControl.Attach(h);
-    // Subclassed, so the object hears WM_NCDESTROY and lets go of the handle with the window.
-    rControl.m_pfnSuper = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WndProcThunk)));
+    rControl.SubclassWindow(h);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)

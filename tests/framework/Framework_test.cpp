@@ -90,7 +90,9 @@ TEST(CA2W, ConvertsShortAndLongTextsAlike)
         CA2W w(text.c_str(), CP_ACP);
         ASSERT_NE(nullptr, w.c_str());
         EXPECT_EQ(static_cast<size_t>(n), wcslen(w)) << n;
-        if (n > 2) EXPECT_EQ(L'\u00e9', w.c_str()[n / 2]) << n;
+        if (n > 2) {
+            EXPECT_EQ(L'\u00e9', w.c_str()[n / 2]) << n;
+        }
     }
 }
 
