@@ -46,9 +46,15 @@ testing::AssertionResult IsLine(const std::string& line, const std::string& rest
 
 struct HeldFile
 {
-    explicit HeldFile(const std::string& path)
-        : handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+    // Seen under Wine: right after the file is made on the desktop something else sometimes has it
+    // open for a moment (about one open in thirty), so the exclusive open is tried for a while.
+    explicit HeldFile(const std::string& path) : handle(INVALID_HANDLE_VALUE)
     {
+        for (int attempt = 0; attempt < 200 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+            handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION) break;
+            if (handle == INVALID_HANDLE_VALUE) Sleep(10);
+        }
     }
     ~HeldFile() { Release(); }
     void Release()
