@@ -10,11 +10,11 @@ using namespace settings_tests;
 namespace {
 
 // A stored value: "" none, "d:N" a DWORD (N may be 0x...), "s:TEXT" a string.
-void Store(const ScratchKey& settings, const char* name, const std::string& spec)
+void Store(const ScratchKey& settings, const char* name, const std::string& stored)
 {
-    if (spec.empty()) return;
-    if (spec[0] == 'd') settings.SetDWord("Private", name, std::strtoul(spec.c_str() + 2, nullptr, 0));
-    else settings.SetString("Private", name, spec.substr(2));
+    if (stored.empty()) return;
+    if (stored[0] == 'd') settings.SetDWord("Private", name, std::strtoul(stored.c_str() + 2, nullptr, 0));
+    else settings.SetString("Private", name, stored.substr(2));
 }
 
 std::string Dword(DWORD n) { return "d:" + std::to_string(n); }
