@@ -47,3 +47,13 @@ foreach(dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
 endforeach()
 file(MAKE_DIRECTORY ${BIN_DIR})
 file(COPY ${RUNTIME_DLLS} DESTINATION ${BIN_DIR})
+
+# duderiz_resource_module(target file.rc "Description"): a DLL of resources only, no code; its .rc
+# may include the plug-in's res/ files.
+function(duderiz_resource_module target rc description)
+  add_library(${target} SHARED ${rc} ${PROJECT_SOURCE_DIR}/res/ResEntry.c)
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
+  target_link_options(${target} PRIVATE -nostdlib -Wl,-e,_ResEntry@12 -Wl,--exclude-all-symbols)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/res)
+  duderiz_version_info(${target} "${description}")
+endfunction()

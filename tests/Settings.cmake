@@ -25,10 +25,7 @@ target_link_libraries(DUDERIZ_SettingsProbe PRIVATE ${probe_links})
 duderiz_version_info(DUDERIZ_SettingsProbe "DUDERIZ settings test build")
 
 # A resource module whose format names hold no "(": the summary then names no format.
-add_library(DudeRiz11ResNoParen SHARED settings/NoParenRes.rc ${PROJECT_SOURCE_DIR}/res/ResEntry.c)
-set_target_properties(DudeRiz11ResNoParen PROPERTIES LINKER_LANGUAGE C)
-target_link_options(DudeRiz11ResNoParen PRIVATE -nostdlib -Wl,-e,_ResEntry@12 -Wl,--exclude-all-symbols)
-target_include_directories(DudeRiz11ResNoParen PRIVATE ${PROJECT_SOURCE_DIR}/res)
+duderiz_resource_module(DudeRiz11ResNoParen settings/NoParenRes.rc "Test resource module without parentheses")
 
 # HKEY_CLASSES_ROOT's extension keys are taken away and put back by every test that initialises.
 duderiz_test(settings_tests SOURCES
