@@ -153,3 +153,23 @@ TEST(Descriptor, FrameworkArrayLayoutAsTheHostReadsIt)
     EXPECT_EQ(3u, raw[13]);
     EXPECT_EQ(1u, raw[14]);
 }
+
+TEST(Binaries, EveryBinaryOfTheBuildCarriesAVersionResource)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((BinDir() + "\\*").c_str(), &fd);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    int checked = 0;
+    do {
+        std::string name = fd.cFileName;
+        std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+        if (_stricmp(ext.c_str(), ".dll") != 0 && _stricmp(ext.c_str(), ".exe") != 0) continue;
+        // The GCC runtime comes with the compiler, not from this build.
+        if (name.compare(0, 3, "lib") == 0) continue;
+        DWORD ignored = 0;
+        EXPECT_NE(0u, GetFileVersionInfoSizeA((BinDir() + "\\" + name).c_str(), &ignored)) << name;
+        ++checked;
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    EXPECT_GE(checked, 10);
+}
