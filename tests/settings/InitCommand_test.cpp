@@ -7,24 +7,9 @@ using namespace settings_tests;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < output.size()) {
-        size_t end = output.find('\n', pos);
-        if (end == std::string::npos) end = output.size();
-        std::string line = output.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        pos = end + 1;
-    }
-    return lines;
-}
-
 ::testing::AssertionResult HasLine(const ProcessResult& r, const std::string& line)
 {
-    for (const std::string& l : Lines(r.output))
+    for (const std::string& l : OutputLines(r.output))
         if (l == line) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no line\n  " << line << "\nin\n" << r.output;
 }

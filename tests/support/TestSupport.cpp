@@ -346,6 +346,21 @@ HostFolder::HostFolder(const ScratchDir& dir, const std::string& name, bool with
     if (withAdaptor) CopyFromBin("ZELOCR.dll", m_path);
 }
 
+std::vector<std::string> OutputLines(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t end = output.find('\n', pos);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+        pos = end + 1;
+    }
+    return lines;
+}
+
 std::string Quote(const std::string& arg) { return "\"" + arg + "\""; }
 
 ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, const std::vector<std::string>& environment)

@@ -169,6 +169,9 @@ struct ProcessResult
 ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs = 60000,
                          const std::vector<std::string>& environment = {});
 
+// The lines of a program's output (CR LF or LF) that start with prefix, without their line ends.
+std::vector<std::string> OutputLines(const std::string& output, const std::string& prefix = "");
+
 // Quotes one command-line argument.
 std::string Quote(const std::string& arg);
 
