@@ -1,5 +1,8 @@
 // The log call and the desktop log file "AddLog.log".
 #include "AddLog.h"
+#include "Guard.h"
+#include "LiveLog.h"
+#include "LogLine.h"
 #include <shlobj.h>
 #include <cstdio>
 #include <cstring>
@@ -13,15 +16,6 @@ const int kFormatScratchBytes = 1025;
 const DWORD kSharingRetryMs = 1000;
 const DWORD kSharingPauseMs = 5;
 
-struct FileCloser
-{
-    explicit FileCloser(FILE* f) : file(f) {}
-    ~FileCloser() { if (file) std::fclose(file); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-    FILE* file;
-};
-
 // The message, cut at the end of its buffer instead of overflowing it.
 void FormatMessageText(char* message, size_t messageBytes, const char* format, va_list arguments)
 {
@@ -30,24 +24,6 @@ void FormatMessageText(char* message, size_t messageBytes, const char* format, v
     if (format) wvsprintfA(scratch, format, arguments);
     scratch[sizeof scratch - 1] = '\0';
     lstrcpynA(message, scratch, static_cast<int>(messageBytes));
-}
-
-// The last backslash-separated piece that is not empty; its length in *length.
-const char* LastPathPiece(const char* path, size_t* length)
-{
-    const char* piece = path;
-    size_t pieceLength = 0;
-    for (const char* p = path; *p;) {
-        const char* end = p;
-        while (*end && *end != '\\') ++end;
-        if (end > p) {
-            piece = p;
-            pieceLength = static_cast<size_t>(end - p);
-        }
-        p = *end ? end + 1 : end;
-    }
-    *length = pieceLength;
-    return piece;
 }
 
 // Opens the log for appending in text mode; another writer holding it gets up to a second.
@@ -93,29 +69,15 @@ void WriteLogFileLine(const char* sourceFile, const char* functionName, int line
 
     // The log is switched on by creating the file; it is never created here.
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    FindClose(search);
+    if (!FindHandleGuard(FindFirstFileA(path, &found))) return;
 
-    FileCloser log(OpenLogForAppend(path));
-    if (!log.file) return;
+    StdFileGuard log(OpenLogForAppend(path));
+    if (!log) return;
 
-    size_t sourceLength = 0;
-    const char* source = LastPathPiece(sourceFile ? sourceFile : "", &sourceLength);
     SYSTEMTIME now;
     GetLocalTime(&now);
-
+    const LogTime time = { now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds };
     char line[kLineBytes];
-    int n = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d.%03d\t [%.*s] [FUNCTION:%s] [LINE:%04d] LOG:%s\n",
-                          now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                          now.wMilliseconds, static_cast<int>(sourceLength), source,
-                          functionName ? functionName : "", lineNumber, message ? message : "");
-    size_t length = static_cast<size_t>(n);
-    if (n < 0 || length >= sizeof line) {
-        // Cut at the buffer's end, but keep the line end so the next line starts on its own.
-        length = sizeof line - 1;
-        line[length - 1] = '\n';
-        line[length] = '\0';
-    }
-    std::fwrite(line, 1, length, log.file);
+    size_t length = BuildLogLine(line, sizeof line, time, sourceFile, functionName, lineNumber, message);
+    std::fwrite(line, 1, length, log.Get());
 }

@@ -8,5 +8,3 @@
 void AddLog(const char* sourceFile, const char* functionName, int lineNumber, const char* format, ...);
 // Appends one line (cut after 1023 characters, line end kept) when the log file exists.
 void WriteLogFileLine(const char* sourceFile, const char* functionName, int lineNumber, const char* message);
-// The live stage; formats the message afresh from format and arguments.
-void SendLiveLogLine(const char* sourceFile, int lineNumber, const char* format, va_list arguments, DWORD tick);

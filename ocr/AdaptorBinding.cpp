@@ -1,5 +1,7 @@
 // Loading and binding the adaptor, starting the engine.
-#include "DudeRIZApp.h"
+#include "AdaptorBinding.h"
+#include "Framework.h"
+#include "Limits.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,9 +42,8 @@ void FreeAdaptor(OcrEngineTable& engine)
 
 } // namespace
 
-int CDudeRIZApp::LoadAdaptor()
+int BindAdaptor(OcrEngineTable& e, const char* enginePath)
 {
-    OcrEngineTable& e = m_engine;
     if (!e.hModule) {
         char path[kPathBufferBytes] = "";
         if (AdaptorPath(path)) e.hModule = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -70,9 +71,9 @@ int CDudeRIZApp::LoadAdaptor()
     const size_t kAreaUnits = kEnginePathAreaBytes / sizeof(wchar_t);
     wchar_t area[kAreaUnits];
     std::memset(area, 0, sizeof area);
-    // Each ANSI byte gives at most one UTF-16 unit, so the 260-byte path always fits the area.
+    // Each ANSI byte gives at most one UTF-16 unit, so an engine path of a path buffer always fits the area.
     static_assert(kPathBufferBytes < kAreaUnits, "the engine path fits the area");
-    CA2W widePath(m_szEnginePath, CP_THREAD_ACP);
+    CA2W widePath(enginePath, CP_THREAD_ACP);
     std::memcpy(area, widePath.c_str(), (std::wcslen(widePath) + 1) * sizeof(wchar_t));
 
     DWORD info[kEngineInfoBlockBytes / sizeof(DWORD)];

@@ -1,36 +1,24 @@
 // The conversion job: the scan's pages grouped into output documents, each handed to the adaptor.
-#include "DudeRIZApp.h"
-#include "OcrOperations.h"
-#include "ProgressDlg.h"
+#include "ConversionJob.h"
 #include "AddLog.h"
+#include "DudeRIZApp.h"
+#include "Guard.h"
+#include "OutputFormat.h"
+#include "PageGroups.h"
+#include "ProgressDlg.h"
 #include <cstring>
 #include <cwchar>
 #include <memory>
 #include <new>
 #include <string>
 
-HANDLE g_hConvertDone = nullptr;
-
 namespace {
 
 const char kLogSource[] = ".\\DUDERIZ11";
 const char kLogFunction[] = "apiOcr";
 const int kOutputPathUnits = 260;
-const int kFormatCount = 4;
-// Engine format code per format index: text, PDF, RTF, Excel.
-const int kEngineFormatCode[kFormatCount] = { 0, 3, 1, 2 };
 
-int EngineFormatCode(int format) { return format >= 0 && format < kFormatCount ? kEngineFormatCode[format] : 0; }
 int EngineLanguageCode(int language) { return language >= 1 && language <= 7 ? language : 0; }
-
-struct HandleCloser
-{
-    explicit HandleCloser(HANDLE h) : handle(h) {}
-    ~HandleCloser() { if (handle) CloseHandle(handle); }
-    HandleCloser(const HandleCloser&) = delete;
-    HandleCloser& operator=(const HandleCloser&) = delete;
-    HANDLE handle;
-};
 
 // The progress thread from its start to its end. Ending it sets the event and waits for the
 // thread, pumping this thread's messages, on every way out of the job: an exception that leaves
@@ -42,21 +30,19 @@ public:
     {
         g_hConvertDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         // Without the event the thread could never be told to end: convert without a window.
-        if (g_hConvertDone) m_hThread = CreateThread(nullptr, 0, ProgressThreadProc, nullptr, 0, nullptr);
+        if (g_hConvertDone) m_thread.Reset(CreateThread(nullptr, 0, ProgressThreadProc, nullptr, 0, nullptr));
     }
     ~ProgressThread()
     {
         if (g_hConvertDone) SetEvent(g_hConvertDone);
-        if (m_hThread) {
-            WaitPumpingMessages(m_hThread);
-            CloseHandle(m_hThread);
-        }
+        if (m_thread) WaitPumpingMessages(m_thread.Get());
+        m_thread.Reset();
         if (g_hConvertDone) CloseHandle(g_hConvertDone);
     }
     ProgressThread(const ProgressThread&) = delete;
     ProgressThread& operator=(const ProgressThread&) = delete;
 private:
-    HANDLE m_hThread = nullptr;
+    HandleGuard m_thread;
 };
 
 // Library allocation failures become the framework's memory exception, like the conversions'.
@@ -64,8 +50,7 @@ void AppendImage(std::wstring& list, const CString& image)
 {
     CA2W wide(image, CP_THREAD_ACP);
     try {
-        list += wide.c_str();
-        list += L',';
+        AppendListEntry(list, wide.c_str());
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
     }
@@ -91,9 +76,7 @@ int apiOcr(CStringArray* images, CStringArray* outputs)
 {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     int format = theApp.m_dlgCfg.m_nFormat;
-    CString extension;
-    extension.LoadString(IDS_EXT_TXT + format);
-    extension = extension.Mid(1);
+    CString extension = FormatExtensionNoDot(format);
     const int formatCode = EngineFormatCode(format);
     const int languageCode = EngineLanguageCode(theApp.m_nLanguage);
 
@@ -107,26 +90,17 @@ int apiOcr(CStringArray* images, CStringArray* outputs)
         {
             CA2W wide(output, CP_THREAD_ACP);
             // A path that does not fit is never handed over cut short; the document fails.
-            size_t units = std::wcslen(wide.c_str()) + 1;
-            if (units <= static_cast<size_t>(kOutputPathUnits)) {
-                std::memcpy(outputPath, wide.c_str(), sizeof(wchar_t) * units);
-                pathFits = true;
-            }
+            pathFits = CopyWhole(wide.c_str(), std::wcslen(wide.c_str()), outputPath, kOutputPathUnits);
         }
 
         std::wstring list;
         const int pagesPerDoc = theApp.m_nPagesPerDoc;
-        if (pagesPerDoc == 0) {
-            AddLog(kLogSource, kLogFunction, 527, "Single File...");
-            if (pathFits)
-                for (INT_PTR j = 0; j < images->GetCount(); ++j) AppendImage(list, images->GetAt(j));
-        } else {
-            AddLog(kLogSource, kLogFunction, 538, "Per Page...");
-            for (int k = 0; pathFits && k < pagesPerDoc; ++k) {
-                INT_PTR j = i * pagesPerDoc + k;
-                if (j >= images->GetCount()) break;
-                AppendImage(list, images->GetAt(j));
-            }
+        AddLog(kLogSource, kLogFunction, pagesPerDoc == 0 ? 527 : 538, pagesPerDoc == 0 ? "Single File..." : "Per Page...");
+        if (pathFits) {
+            const PageRange pages = PagesOfDocument(static_cast<size_t>(i), pagesPerDoc,
+                                                    static_cast<size_t>(images->GetCount()));
+            for (size_t j = pages.first; j < pages.first + pages.count; ++j)
+                AppendImage(list, images->GetAt(static_cast<INT_PTR>(j)));
         }
 
         int result = 1;

@@ -1,5 +1,7 @@
 // Engine location over the numbered registration keys.
+#include "EngineLocation.h"
 #include "DudeRIZApp.h"
+#include "Limits.h"
 #include <cstdio>
 #include <cstring>
 

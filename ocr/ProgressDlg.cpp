@@ -1,8 +1,7 @@
 #include "ProgressDlg.h"
 #include "DudeRIZApp.h"
 
-extern HANDLE g_hConvertDone;
-
+HANDLE g_hConvertDone = nullptr;
 int g_nProgressTicks = 0;
 
 namespace {

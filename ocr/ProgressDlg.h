@@ -20,6 +20,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// The conversion-done event: made by the conversion job, set after its last document; the waiting
+// thread shows its window until then.
+extern HANDLE g_hConvertDone;
+
 // Shows the window until g_hConvertDone is set; the parameter is not used.
 DWORD WINAPI ProgressThreadProc(LPVOID);
 void CALLBACK ProgressTimerProc(HWND hWnd, UINT message, UINT_PTR idEvent, DWORD time);

@@ -1,4 +1,5 @@
 #include "DudeRIZApp.h"
+#include "AdaptorBinding.h"
 #include <cstring>
 
 CDudeRIZApp theApp;
@@ -44,3 +45,5 @@ int CDudeRIZApp::ExitInstance()
     }
     return CWinApp::ExitInstance();
 }
+
+int CDudeRIZApp::LoadAdaptor() { return BindAdaptor(m_engine, m_szEnginePath); }

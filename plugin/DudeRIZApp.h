@@ -1,12 +1,11 @@
 // The module object: home of every piece of state that lives as long as the plug-in is loaded.
 #pragma once
 #include "HostContract.h"
-#include "../settings/DlgCfg.h"
-#include "../ocr/OcrEngineTable.h"
+#include "DlgCfg.h"
+#include "Limits.h"
+#include "OcrEngineTable.h"
 
 class CProgressDlg;
-
-const int kPathBufferBytes = 260;
 
 class CDudeRIZApp : public CWinApp
 {
@@ -35,6 +34,3 @@ public:
 };
 
 extern CDudeRIZApp theApp;
-
-// Engine location over the numbered keys below engineRoot; returns m_bEngineReady.
-int LocateEngine(CRegExt engineRoot);

@@ -1,8 +1,11 @@
 // The export and the table of operations that the host keeps.
+#include "ConversionJob.h"
 #include "DudeRIZApp.h"
-#include "OcrOperations.h"
+#include "EngineLocation.h"
+#include "Limits.h"
+#include "OpenCommand.h"
+#include "OutputFormat.h"
 #include <shellapi.h>
-#include <cstdio>
 #include <cstring>
 
 int apiInit(OcrDescriptor** descriptorOut, CRegExt engineRoot, CRegExt pluginKey, HostContext* host)
@@ -94,9 +97,8 @@ int apiOpenResult(CString path, BOOL open)
     const int kParameterBytes = 300;
     char parameter[kParameterBytes];
     // A path whose quoted form does not fit is never launched cut short.
-    bool fits = path.GetLength() + 3 <= kParameterBytes;
+    bool fits = QuotePath(path, parameter, sizeof parameter);
     if (!reader.IsEmpty() && GetFileAttributesA(reader) != INVALID_FILE_ATTRIBUTES && fits) {
-        std::snprintf(parameter, sizeof parameter, "\"%s\"", path.GetString());
         ShellExecuteA(nullptr, "open", reader, parameter, nullptr, SW_SHOWNORMAL);
     } else {
         ShowNoReaderMessage();
@@ -107,11 +109,9 @@ int apiOpenResult(CString path, BOOL open)
 int apiGetExtension(char* buffer)
 {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    int format = theApp.m_dlgCfg.m_nFormat;
-    CString extension;
-    extension.LoadString(IDS_EXT_TXT + format);
+    CString extension = FormatExtensionNoDot(theApp.m_dlgCfg.m_nFormat);
     // The caller's buffer holds the extension text of the current format and its NUL.
-    std::strcpy(buffer, extension.Mid(1));
+    std::strcpy(buffer, extension);
     return 1;
 }
 

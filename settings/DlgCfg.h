@@ -1,12 +1,7 @@
 // The settings record, the environment found at initialise, and the configuration dialog.
 #pragma once
 #include "HostContract.h"
-#include "../res/resource.h"
-
-// Output formats: 0 plain text, 1 PDF, 2 RTF, 3 Excel; every per-format list has one entry each.
-const int kFormatCount = 4;
-// Registry strings and file class lookups are read into buffers of this size.
-const int kSettingsTextBytes = 260;
+#include "resource.h"
 
 class CDlgCfg : public CDialog
 {

@@ -2,6 +2,9 @@
 // extension, the descriptor the host reads, and the engine's language key.
 #include "DlgCfg.h"
 #include "DudeRIZApp.h"
+#include "Limits.h"
+#include "OpenCommand.h"
+#include "OutputFormat.h"
 #include <cstdio>
 #include <cstring>
 
@@ -10,26 +13,6 @@ namespace {
 const REGSAM kClassesReadAccess = 0x20019;
 const char kOpenCommand[] = "\\Shell\\Open\\Command";
 const char kDefaultReader[] = "Default Reader";
-
-// The program an open command starts: for a quoted command the text between its first two
-// double quotes (the rest when there is no second one), else the text up to the first blank,
-// leading blanks skipped.
-void ProgramOfCommand(const char* command, char (&program)[kSettingsTextBytes])
-{
-    const char* start = command;
-    const char* end = nullptr;
-    if (*start == '"') {
-        ++start;
-        end = std::strchr(start, '"');
-    } else {
-        while (*start == ' ') ++start;
-        end = std::strchr(start, ' ');
-    }
-    size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
-    if (length >= sizeof program) length = sizeof program - 1;
-    std::memcpy(program, start, length);
-    program[length] = '\0';
-}
 
 // The program that HKEY_CLASSES_ROOT associates with extension, when it is on disk. A class name,
 // command or expanded command too long for the buffers counts as no association, never as a cut one.
@@ -50,7 +33,7 @@ bool FindAssociatedProgram(const char* extension, char (&program)[kSettingsTextB
     char expanded[kSettingsTextBytes] = "";
     DWORD needed = ExpandEnvironmentStringsA(text, expanded, sizeof expanded);
     if (needed == 0 || needed > sizeof expanded) return false;
-    ProgramOfCommand(expanded, program);
+    ProgramOfCommand(expanded, program, sizeof program);
     return GetFileAttributesA(program) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -68,8 +51,7 @@ BOOL CDlgCfg::InitSettings(OcrDescriptor** descriptorOut, CRegExt engineRoot, CR
     m_strModuleDir = slash ? CString(modulePath, static_cast<int>(slash - modulePath)) : CString();
 
     for (int i = 0; i < kFormatCount; ++i) {
-        CString extension;
-        extension.LoadString(IDS_EXT_TXT + i);
+        CString extension = FormatExtension(i);
         char program[kSettingsTextBytes] = "";
         if (FindAssociatedProgram(extension, program)) {
             // A program the user chose stays in place.

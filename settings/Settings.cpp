@@ -1,109 +1,75 @@
 // Settings load, save and summary.
 #include "DlgCfg.h"
 #include "DudeRIZApp.h"
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include "Limits.h"
+#include "OutputFormat.h"
+#include "SettingsSchema.h"
+#include "SettingsText.h"
 
 namespace {
 
+namespace schema = settings_schema;
+
 const REGSAM kPrivateAccess = 0x2001F;
-const char kDefaultLanguage[] = "Simplified Chinese";
-const int kDefaultLanguageNo = 1;
-const int kMaxPagesToFile = 99;
 
-// Value name of the program entry of format i: the index in decimal.
-void EntryName(int i, char (&name)[16]) { std::snprintf(name, sizeof name, "%d", i); }
+static_assert(sizeof schema::kProgram / sizeof schema::kProgram[0] == kFormatCount, "one program entry per format");
 
-// A decimal number at the start of text (leading blanks skipped, digits up to the first other
-// character); false when there are no digits or the number does not fit an int.
-bool ParseDecimal(const char* text, int& value)
-{
-    while (*text == ' ') ++text;
-    const char* digits = text + (*text == '-' || *text == '+');
-    if (*digits < '0' || *digits > '9') return false;
-    errno = 0;
-    long long n = std::strtoll(text, nullptr, 10);
-    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
-    value = static_cast<int>(n);
-    return true;
-}
-
-// The next field of text at *pos: runs of commas count as one separator, leading commas are
-// skipped. Null when no field is left; the field is NUL-terminated in place.
-char* NextField(char*& pos)
-{
-    while (*pos == ',') ++pos;
-    if (!*pos) return nullptr;
-    char* field = pos;
-    while (*pos && *pos != ',') ++pos;
-    if (*pos) *pos++ = '\0';
-    return field;
-}
+int PagesPerDocument(int pageMode, int pagesToFile) { return pageMode != 0 ? pagesToFile : 0; }
 
 } // namespace
 
 BOOL CDlgCfg::LoadSettings(CRegExt pluginKey)
 {
-    if (!m_regPrivate.CreateKey("Private", pluginKey, kPrivateAccess)) return 0;
+    if (!m_regPrivate.CreateKey(kPrivateKeyName, pluginKey, kPrivateAccess)) return 0;
 
     unsigned long number = 0;
-    m_regPrivate.GetDWord(number, "Format");
+    m_regPrivate.GetDWord(number, schema::kFormat.name);
     // Every per-format list and string is indexed by the format: one outside them is the default.
-    m_nFormat = number < static_cast<unsigned long>(kFormatCount) ? static_cast<int>(number) : 0;
+    m_nFormat = number < static_cast<unsigned long>(kFormatCount) ? static_cast<int>(number)
+                                                                   : static_cast<int>(schema::kFormat.defaultNumber);
 
     char text[kSettingsTextBytes] = "";
-    m_strSendTo = m_regPrivate.GetString(text, "Send to", sizeof text) ? text : "";
+    m_strSendTo = m_regPrivate.GetString(text, schema::kSendTo.name, sizeof text) ? text : schema::kSendTo.defaultText;
 
     m_arrSendTo.RemoveAll();
-    for (int i = 0; i < kFormatCount; ++i) {
-        char name[16];
-        EntryName(i, name);
-        m_arrSendTo.Add(m_regPrivate.GetString(text, name, sizeof text) ? text : "");
-    }
+    for (const SettingValue& program : schema::kProgram)
+        m_arrSendTo.Add(m_regPrivate.GetString(text, program.name, sizeof text) ? text : program.defaultText);
 
-    if (m_regPrivate.GetString(text, "Primary Language", sizeof text) == 1 && text[0]) {
-        char* pos = text;
-        char* languageNo = NextField(pos);
-        char* language = NextField(pos);
-        char* code = NextField(pos);
-        if (!languageNo || !ParseDecimal(languageNo, m_nLanguageNo)) m_nLanguageNo = kDefaultLanguageNo;
-        m_strLanguage = language ? language : "";
-        if (!code || !ParseDecimal(code, theApp.m_nLanguage)) theApp.m_nLanguage = 0;
+    if (m_regPrivate.GetString(text, schema::kPrimaryLanguage.name, sizeof text) == 1 && text[0]) {
+        LanguageFields language = SplitLanguageSetting(text);
+        m_nLanguageNo = language.hasNumber ? language.number : kDefaultLanguageNo;
+        m_strLanguage = language.name.c_str();
+        theApp.m_nLanguage = language.hasCode ? language.code : kDefaultLanguageCode;
     } else {
         m_nLanguageNo = kDefaultLanguageNo;
-        m_strLanguage = kDefaultLanguage;
-        theApp.m_nLanguage = 0;
+        m_strLanguage = kDefaultLanguageName;
+        theApp.m_nLanguage = kDefaultLanguageCode;
     }
 
-    m_regPrivate.GetDWord(number, 0, "Page Single File");
+    m_regPrivate.GetDWord(number, schema::kPageSingleFile.defaultNumber, schema::kPageSingleFile.name);
     m_nPageMode = static_cast<int>(number);
-    m_regPrivate.GetDWord(number, 1, "PagesToFile");
+    m_regPrivate.GetDWord(number, schema::kPagesToFile.defaultNumber, schema::kPagesToFile.name);
     // The dialog saves only 1 to 99; any other count would let the conversion's page indexes overflow.
-    m_nPagesToFile = number >= 1 && number <= kMaxPagesToFile ? static_cast<int>(number) : 1;
-    theApp.m_nPagesPerDoc = m_nPageMode != 0 ? m_nPagesToFile : 0;
-    m_regPrivate.GetDWord(number, 1, "PDFA");
+    m_nPagesToFile = number >= kMinPagesToFile && number <= kMaxPagesToFile
+                         ? static_cast<int>(number)
+                         : static_cast<int>(schema::kPagesToFile.defaultNumber);
+    theApp.m_nPagesPerDoc = PagesPerDocument(m_nPageMode, m_nPagesToFile);
+    m_regPrivate.GetDWord(number, schema::kPdfA.defaultNumber, schema::kPdfA.name);
     m_bPdfA = static_cast<BOOL>(number);
     return 1;
 }
 
 void CDlgCfg::SaveSettings()
 {
-    m_regPrivate.SetDWord(static_cast<unsigned long>(m_nFormat), "Format");
-    m_regPrivate.SetString(m_strSendTo, "Send to");
-    CString language;
-    language.Format("%d,%s,%d", m_nLanguageNo, m_strLanguage.GetString(), theApp.m_nLanguage);
-    m_regPrivate.SetString(language, "Primary Language");
-    for (int i = 0; i < kFormatCount; ++i) {
-        char name[16];
-        EntryName(i, name);
-        m_regPrivate.SetString(m_arrSendTo.GetAt(i), name);
-    }
-    m_regPrivate.SetDWord(static_cast<unsigned long>(m_nPageMode), "Page Single File");
-    m_regPrivate.SetDWord(static_cast<unsigned long>(m_nPagesToFile), "PagesToFile");
-    theApp.m_nPagesPerDoc = m_nPageMode != 0 ? m_nPagesToFile : 0;
-    m_regPrivate.SetDWord(static_cast<unsigned long>(m_bPdfA), "PDFA");
+    m_regPrivate.SetDWord(static_cast<unsigned long>(m_nFormat), schema::kFormat.name);
+    m_regPrivate.SetString(m_strSendTo, schema::kSendTo.name);
+    std::string language = FormatLanguageSetting(m_nLanguageNo, m_strLanguage, theApp.m_nLanguage);
+    m_regPrivate.SetString(language.c_str(), schema::kPrimaryLanguage.name);
+    for (int i = 0; i < kFormatCount; ++i) m_regPrivate.SetString(m_arrSendTo.GetAt(i), schema::kProgram[i].name);
+    m_regPrivate.SetDWord(static_cast<unsigned long>(m_nPageMode), schema::kPageSingleFile.name);
+    m_regPrivate.SetDWord(static_cast<unsigned long>(m_nPagesToFile), schema::kPagesToFile.name);
+    theApp.m_nPagesPerDoc = PagesPerDocument(m_nPageMode, m_nPagesToFile);
+    m_regPrivate.SetDWord(static_cast<unsigned long>(m_bPdfA), schema::kPdfA.name);
 }
 
 void CDlgCfg::UpdateSummary()
@@ -112,7 +78,7 @@ void CDlgCfg::UpdateSummary()
     CString format, summary;
     if (program.IsEmpty()) {
         CString display;
-        display.LoadString(IDS_FORMAT_TXT + m_nFormat);
+        display.LoadString(kOutputFormats[m_nFormat].displayNameId);
         int paren = display.Find('(');
         format.LoadString(IDS_FILE_FORMAT);
         summary.Format(format, paren >= 0 ? display.Left(paren).GetString() : "");

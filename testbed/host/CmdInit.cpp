@@ -2,6 +2,7 @@
 // (apiInit) with that root and a settings key, and prints what the host can see of the result:
 // the descriptor record, the extension of the chosen format and the stored settings values.
 #include "Host.h"
+#include "SettingsSchema.h"
 #include <string>
 
 namespace {
@@ -47,15 +48,14 @@ void PrintDescriptor(const OcrDescriptor& d)
 // The values below "Private" as stored; a missing one means the plug-in took its default.
 void PrintStoredSettings(CRegExt& pluginKey, const std::string& keyText)
 {
-    static const char* const names[] = { "Format", "Send to", "0", "1", "2", "3", "Primary Language",
-                                         "Page Single File", "PagesToFile", "PDFA" };
-    std::printf("stored settings (%s\\Private):\n", keyText.c_str());
+    std::printf("stored settings (%s\\%s):\n", keyText.c_str(), kPrivateKeyName);
     CRegExt privateKey;
-    if (!privateKey.OpenReadOnly("Private", pluginKey)) {
+    if (!privateKey.OpenReadOnly(kPrivateKeyName, pluginKey)) {
         std::printf("  (no Private key)\n");
         return;
     }
-    for (const char* name : names) {
+    for (const SettingValue* value : settings_schema::kAll) {
+        const char* name = value->name;
         BYTE data[1024];
         DWORD type = 0, size = sizeof data - 1;
         LONG err = RegQueryValueExA(privateKey.GetHandle(), name, nullptr, &type, data, &size);

@@ -13,7 +13,7 @@ HostCommand::HostCommand(const char* n, const char* u, const char* h, Run r)
     *tail = this;
 }
 
-PagentaContext::PagentaContext() : m_caption("Pagenta"), m_icon(nullptr)
+PagentaContext::PagentaContext() : HostContextBase("Pagenta", nullptr)
 {
     m_icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PAGENTA));
     if (!m_icon) m_icon = LoadIconA(nullptr, IDI_APPLICATION);
@@ -40,38 +40,6 @@ void PagentaContext::ShowMessage(HWND owner, int id, const char* text, int reser
     params.lpszCaption = caption;
     params.dwStyle = style;
     MessageBoxIndirectA(&params);
-}
-
-PluginModule::~PluginModule()
-{
-    if (m_module) FreeLibrary(m_module);
-}
-
-std::string ProgramFolder()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    char* slash = std::strrchr(path, '\\');
-    if (slash) *slash = '\0';
-    return path;
-}
-
-bool PluginModule::Load(const std::string& path)
-{
-    std::string file = path.empty() ? ProgramFolder() + "\\DUDERIZ.dll" : path;
-    m_module = LoadLibraryA(file.c_str());
-    if (!m_module) {
-        std::fprintf(stderr, "cannot load the plug-in %s (error %lu)\n", file.c_str(), GetLastError());
-        return false;
-    }
-    auto entry = reinterpret_cast<PFN_OcrInterfaceEntry>(
-        reinterpret_cast<void*>(GetProcAddress(m_module, "OcrInterfaceEntry")));
-    if (!entry) {
-        std::fprintf(stderr, "%s does not export OcrInterfaceEntry\n", file.c_str());
-        return false;
-    }
-    m_table = entry();
-    return m_table != nullptr;
 }
 
 bool OpenKeyArgument(const std::string& text, bool create, CRegExt& key)

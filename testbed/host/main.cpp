@@ -67,7 +67,9 @@ int main(int argc, char** argv)
     if (!theHost.InitInstance()) { std::fprintf(stderr, "cannot create the main window\n"); return 1; }
     if (show) theHost.m_mainWnd.ShowWindow(SW_SHOWNORMAL);
     int rc = 1;
-    if (session.plugin.Load(session.pluginPath)) rc = command->run(session, rest);
+    std::string error;
+    if (session.plugin.Load(session.pluginPath, error)) rc = command->run(session, rest);
+    else std::fprintf(stderr, "%s\n", error.c_str());
     std::fflush(stdout);
     theHost.ExitInstance();
     return rc;

@@ -17,14 +17,7 @@ std::string SafeName(std::string s)
 
 } // namespace
 
-std::string BinDir()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    char* slash = std::strrchr(path, '\\');
-    if (slash) *slash = '\0';
-    return path;
-}
+std::string BinDir() { return hostkit::ProgramFolder(); }
 
 std::string TestTag()
 {
@@ -170,7 +163,7 @@ void CopyFromBin(const std::string& name, const std::string& folder, const std::
 
 // ---- host context
 
-RecordingHost::RecordingHost() : m_caption("Recording Host"), m_icon(LoadIconA(nullptr, IDI_QUESTION)) {}
+RecordingHost::RecordingHost() : HostContextBase("Recording Host", LoadIconA(nullptr, IDI_QUESTION)) {}
 
 void RecordingHost::GetMessageText(int id, char* buffer, int bufferSize)
 {
@@ -186,30 +179,10 @@ void RecordingHost::ShowMessage(HWND owner, int id, const char* text, int reserv
 
 // ---- plug-in
 
-PluginLibrary::PluginLibrary(const std::string& path) : m_module(nullptr), m_table(nullptr)
+PluginLibrary::PluginLibrary(const std::string& path)
 {
-    std::string file = path.empty() ? BinDir() + "\\DUDERIZ.dll" : path;
-    m_module = LoadLibraryA(file.c_str());
-    if (!m_module) {
-        ADD_FAILURE() << "cannot load " << file << " error " << GetLastError();
-        return;
-    }
-    auto entry = reinterpret_cast<PFN_OcrInterfaceEntry>(
-        reinterpret_cast<void*>(GetProcAddress(m_module, "OcrInterfaceEntry")));
-    if (!entry) {
-        ADD_FAILURE() << "no OcrInterfaceEntry in " << file;
-        return;
-    }
-    m_table = entry();
-}
-
-PluginLibrary::~PluginLibrary() { Unload(); }
-
-void PluginLibrary::Unload()
-{
-    if (m_module) FreeLibrary(m_module);
-    m_module = nullptr;
-    m_table = nullptr;
+    std::string error;
+    if (!Load(path, error)) ADD_FAILURE() << error;
 }
 
 // ---- message boxes

@@ -1,7 +1,7 @@
 // Shared fixtures for the test programs: scratch registry keys and folders, a recording host,
 // a message-box watcher, child host processes, and loading the plug-in.
 #pragma once
-#include "HostContract.h"
+#include "HostKit.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
@@ -75,19 +75,14 @@ struct HostMessageCall
 };
 
 // A host context whose message service records calls and shows nothing.
-class RecordingHost : public HostContext, public HostMessageService
+class RecordingHost : public hostkit::HostContextBase
 {
 public:
     RecordingHost();
-    const CString& GetCaption() const override { return m_caption; }
-    HICON GetIcon() const override { return m_icon; }
-    HostMessageService* GetMessageService() const override { return const_cast<RecordingHost*>(this); }
     void GetMessageText(int id, char* buffer, int bufferSize) override;
     void ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption, UINT style,
                      HICON icon) override;
 
-    CString m_caption;
-    HICON m_icon;
     std::vector<int> m_textRequests;
     std::vector<HostMessageCall> m_shown;
 };
@@ -95,23 +90,12 @@ public:
 // The test program's application object and main window (created by the test main).
 HWND TestMainWindow();
 
-// The plug-in loaded from a path; unloaded at the end of the scope.
-class PluginLibrary
+// The plug-in loaded from a path (empty: DUDERIZ.dll of the build); a failed load fails the test.
+// Unloaded at the end of the scope.
+class PluginLibrary : public hostkit::PluginModule
 {
 public:
     explicit PluginLibrary(const std::string& path = "");
-    ~PluginLibrary();
-    PluginLibrary(const PluginLibrary&) = delete;
-    PluginLibrary& operator=(const PluginLibrary&) = delete;
-    bool Loaded() const { return m_table != nullptr; }
-    HMODULE Handle() const { return m_module; }
-    OcrTableSlot* Table() const { return m_table; }
-    template <class F> F Slot(int index) const { return reinterpret_cast<F>(m_table[index]); }
-    // Frees the library now (ExitInstance runs).
-    void Unload();
-private:
-    HMODULE m_module;
-    OcrTableSlot* m_table;
 };
 
 // A message box or dialog that the watcher saw.

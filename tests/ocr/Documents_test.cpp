@@ -2,7 +2,7 @@
 // format and language codes, text conversion, and the documents that must never reach it.
 #include "ConversionFixture.h"
 #include "ProgressWatcher.h"
-#include "../log/DesktopLog.h"
+#include "DesktopLog.h"
 #include <cstdint>
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // apiOcr's log lines read back from the desktop's "AddLog.log".
 #include "ConversionFixture.h"
-#include "../log/DesktopLog.h"
+#include "DesktopLog.h"
 
 using namespace testing_support;
 using namespace conversion_tests;

@@ -1,1 +1,0 @@
-duderiz_test(framework_tests SOURCES framework/Framework_test.cpp boundary/HostStrings.rc)

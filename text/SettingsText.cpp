@@ -1,0 +1,57 @@
+#include "SettingsText.h"
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+bool ParseDecimal(const char* text, int& value)
+{
+    while (*text == ' ') ++text;
+    const char* digits = text + (*text == '-' || *text == '+');
+    if (*digits < '0' || *digits > '9') return false;
+    errno = 0;
+    long long n = std::strtoll(text, nullptr, 10);
+    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
+    value = static_cast<int>(n);
+    return true;
+}
+
+char* NextField(char*& pos)
+{
+    while (*pos == ',') ++pos;
+    if (!*pos) return nullptr;
+    char* field = pos;
+    while (*pos && *pos != ',') ++pos;
+    if (*pos) *pos++ = '\0';
+    return field;
+}
+
+LanguageFields SplitLanguageSetting(const char* text)
+{
+    LanguageFields f;
+    std::string copy = text ? text : "";
+    std::vector<char> buffer(copy.begin(), copy.end());
+    buffer.push_back('\0');
+    char* pos = buffer.data();
+    char* number = NextField(pos);
+    char* name = NextField(pos);
+    char* code = NextField(pos);
+    f.hasNumber = number && ParseDecimal(number, f.number);
+    if (!f.hasNumber) f.number = 0;
+    f.hasName = name != nullptr;
+    if (name) f.name = name;
+    f.hasCode = code && ParseDecimal(code, f.code);
+    if (!f.hasCode) f.code = 0;
+    return f;
+}
+
+std::string FormatLanguageSetting(int number, const char* name, int code)
+{
+    std::string text = std::to_string(number);
+    text += ',';
+    text += name ? name : "";
+    text += ',';
+    text += std::to_string(code);
+    return text;
+}

@@ -1,0 +1,27 @@
+// The stored language text "number,name,code": its split and its form.
+#pragma once
+#include <string>
+
+// A decimal number at the start of text (leading blanks skipped, an optional sign, digits up to the
+// first other character); false when there are no digits or the number does not fit an int.
+bool ParseDecimal(const char* text, int& value);
+
+// The next field of text at pos: runs of commas count as one separator, leading commas are skipped.
+// Null when no field is left; the field is NUL-terminated in place.
+char* NextField(char*& pos);
+
+struct LanguageFields
+{
+    bool hasNumber = false; // a first field that is a number
+    int number = 0;
+    bool hasName = false;   // a second field
+    std::string name;
+    bool hasCode = false;   // a third field that is a number
+    int code = 0;
+};
+
+// Splits the stored text; a field that is missing or not a number is flagged, never guessed.
+LanguageFields SplitLanguageSetting(const char* text);
+
+// The stored form of the three fields.
+std::string FormatLanguageSetting(int number, const char* name, int code);
