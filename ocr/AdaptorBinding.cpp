@@ -1,6 +1,6 @@
 // Loading and binding the adaptor, starting the engine.
 #include "AdaptorBinding.h"
-#include "Framework.h"
+#include "DudeRIZApp.h"
 #include "Limits.h"
 #include <cstdio>
 #include <cstdlib>
@@ -86,3 +86,5 @@ int BindAdaptor(OcrEngineTable& e, const char* enginePath)
     }
     return 1;
 }
+
+int CDudeRIZApp::LoadAdaptor() { return BindAdaptor(m_engine, m_szEnginePath); }

@@ -6,6 +6,7 @@
 # produces no output.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. tools/locale.sh
 if [ -z "${DUDERIZ_MAIN_JOB_DISPLAY:-}" ]; then
   bash scripts/setup.sh
   cmake --preset mingw-i686

@@ -9,6 +9,7 @@ packages=(
   xvfb xauth
   googletest
   imagemagick
+  clang-14 libclang-rt-14-dev
 )
 
 SUDO=""

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test under Wine on a virtual display.
+# Installs what is missing, builds, runs the native text core's tests, then every test under Wine
+# on a virtual display. Further arguments go to the Wine tests' CTest.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh
+. tools/locale.sh
+cmake --preset native
+cmake --build --preset native
+ctest --preset native
 cmake --preset mingw-i686
 cmake --build --preset mingw-i686
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset mingw-i686 "$@"

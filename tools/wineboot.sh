@@ -4,6 +4,7 @@
 # persistent wineserver running, so that each program start does not boot Wine again.
 set -eu
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/locale.sh"
 build=${DUDERIZ_BUILD:-$here/../build/mingw-i686}
 mkdir -p "$build/wine/home"
 build=$(cd "$build" && pwd)

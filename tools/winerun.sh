@@ -4,6 +4,7 @@
 # Usage: tools/winerun.sh PROGRAM.exe [ARGS...]   (DUDERIZ_BUILD selects another build tree)
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/locale.sh"
 build=${DUDERIZ_BUILD:-$here/../build/mingw-i686}
 mkdir -p "$build/wine/home"
 build=$(cd "$build" && pwd)

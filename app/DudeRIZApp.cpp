@@ -1,5 +1,4 @@
 #include "DudeRIZApp.h"
-#include "AdaptorBinding.h"
 #include <cstring>
 
 CDudeRIZApp theApp;
@@ -45,5 +44,3 @@ int CDudeRIZApp::ExitInstance()
     }
     return CWinApp::ExitInstance();
 }
-
-int CDudeRIZApp::LoadAdaptor() { return BindAdaptor(m_engine, m_szEnginePath); }
