@@ -8,6 +8,7 @@
 //   doc_sleep_ms=N  sleep per document (default 0)
 //   write_output=0|1 write the output file (default 1)
 // ZELOCR_JOURNAL names the journal: one UTF-8 line per call, fields separated by TAB.
+#include "Guard.h"
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -42,25 +43,9 @@ std::wstring Environment(const wchar_t* name)
     return std::wstring(buffer, n);
 }
 
-class FileHandle
-{
-public:
-    explicit FileHandle(HANDLE h) : m_h(h) {}
-    ~FileHandle()
-    {
-        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_h; }
-private:
-    HANDLE m_h;
-};
-
 bool ReadWholeFile(const std::wstring& path, std::string& content)
 {
-    FileHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    FileHandleGuard f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.Valid()) return false;
     char buffer[4096];
@@ -71,7 +56,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& content)
 
 bool WriteWholeFile(const std::wstring& path, const std::string& content)
 {
-    FileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandleGuard f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.Valid()) return false;
     DWORD written = 0;
     return WriteFile(f.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
@@ -148,7 +133,7 @@ void Journal(const std::string& line)
 {
     std::wstring path = Environment(L"ZELOCR_JOURNAL");
     if (path.empty()) return;
-    FileHandle f(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+    FileHandleGuard f(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.Valid()) return;
     std::string record = line + "\n";

@@ -1,4 +1,5 @@
 #include "Host.h"
+#include "Guard.h"
 #include "HostResources.h"
 #include <cstring>
 
@@ -56,10 +57,9 @@ bool OpenKeyArgument(const std::string& text, bool create, CRegExt& key)
     for (const Root& r : roots) {
         if (_stricmp(rootName.c_str(), r.name) != 0) continue;
         if (!create) return key.Open(r.key, sub.c_str(), KEY_READ) == 0;
-        HKEY h = nullptr;
-        if (RegCreateKeyExA(r.key, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) != ERROR_SUCCESS)
+        RegKeyGuard made;
+        if (RegCreateKeyExA(r.key, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, made.Receive(), nullptr) != ERROR_SUCCESS)
             return false;
-        RegCloseKey(h);
         return key.Open(r.key, sub.c_str(), KEY_ALL_ACCESS) == 0;
     }
     return false;

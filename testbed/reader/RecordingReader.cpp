@@ -1,5 +1,6 @@
 // Stands in for the program that opens results: records its command line and exits.
 // The record goes to the file named by READER_RECORD, else to reader-calls.txt beside the program.
+// Tests copy it alone into folders of their own, so it imports no C++ runtime: no guard template here.
 #include <windows.h>
 #include <cstring>
 

@@ -3,27 +3,6 @@
 
 using namespace testing_support;
 
-namespace {
-
-// Sets the version Wine reports to one program name, and takes it back afterwards.
-class ProgramVersion
-{
-public:
-    ProgramVersion(const std::string& exe, const char* version)
-        : m_key("Software\\Wine\\AppDefaults\\" + exe)
-    {
-        HKEY h = nullptr;
-        RegCreateKeyExA(HKEY_CURRENT_USER, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
-        RegSetValueExA(h, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), lstrlenA(version) + 1);
-        RegCloseKey(h);
-    }
-    ~ProgramVersion() { RegDeleteTreeA(HKEY_CURRENT_USER, m_key.c_str()); }
-private:
-    std::string m_key;
-};
-
-} // namespace
-
 TEST(OSVersion, Windows8OrLaterFollowsTheReportedVersion)
 {
     // prefix version   expected report

@@ -1,6 +1,7 @@
 // The log call and its file line, with diag/AddLog.cpp compiled into this program and the live
 // stage replaced by a recorder. The desktop log is the prefix's: this program holds desktop_log.
 #include "AddLog.h"
+#include "Guard.h"
 #include "DesktopLog.h"
 #include "RecordingLiveLog.h"
 #include "TestSupport.h"
@@ -44,26 +45,18 @@ testing::AssertionResult IsLine(const std::string& line, const std::string& rest
     return testing::AssertionSuccess();
 }
 
-struct HeldFile
+// Seen under Wine: right after the file is made on the desktop something else sometimes has it
+// open for a moment (about one open in thirty), so the exclusive open is tried for a while.
+FileHandleGuard HoldExclusively(const std::string& path)
 {
-    // Seen under Wine: right after the file is made on the desktop something else sometimes has it
-    // open for a moment (about one open in thirty), so the exclusive open is tried for a while.
-    explicit HeldFile(const std::string& path) : handle(INVALID_HANDLE_VALUE)
-    {
-        for (int attempt = 0; attempt < 200 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-            handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION) break;
-            if (handle == INVALID_HANDLE_VALUE) Sleep(10);
-        }
+    FileHandleGuard held;
+    for (int attempt = 0; attempt < 200 && !held; ++attempt) {
+        held.Reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!held && GetLastError() != ERROR_SHARING_VIOLATION) break;
+        if (!held) Sleep(10);
     }
-    ~HeldFile() { Release(); }
-    void Release()
-    {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-    }
-    HANDLE handle;
-};
+    return held;
+}
 
 class AddLogFile : public testing::Test
 {
@@ -241,8 +234,8 @@ TEST_F(AddLogFile, LosesOnlyTheLineOfACallWhileAnotherWriterHoldsTheFileOverASec
 {
     log.Create();
     {
-        HeldFile held(log.Path());
-        ASSERT_NE(INVALID_HANDLE_VALUE, held.handle) << GetLastError();
+        FileHandleGuard held = HoldExclusively(log.Path());
+        ASSERT_TRUE(held) << GetLastError();
         DWORD t0 = GetTickCount();
         AddLog("h.cpp", "Held", 1, "while held");
         DWORD t1 = GetTickCount();
@@ -262,11 +255,11 @@ TEST_F(AddLogFile, LosesOnlyTheLineOfACallWhileAnotherWriterHoldsTheFileOverASec
 TEST_F(AddLogFile, WaitsForAWriterThatLetsGoWithinTheSecond)
 {
     log.Create();
-    HeldFile held(log.Path());
-    ASSERT_NE(INVALID_HANDLE_VALUE, held.handle) << GetLastError();
+    FileHandleGuard held = HoldExclusively(log.Path());
+    ASSERT_TRUE(held) << GetLastError();
     std::thread releaser([&held] {
         Sleep(200);
-        held.Release();
+        held.Reset();
     });
     AddLog("h.cpp", "Retry", 1, "written after the retry");
     releaser.join();

@@ -1,5 +1,6 @@
 // The adaptor and engine stand-ins themselves: what the plug-in's tests and people rely on.
 #include "EngineFixtures.h"
+#include "Guard.h"
 #include <cstring>
 
 using namespace testing_support;
@@ -18,15 +19,9 @@ class StandIn
 public:
     explicit StandIn(const std::string& file) : m_module(LoadLibraryA((BinDir() + "\\" + file).c_str()))
     {
-        EXPECT_NE(nullptr, m_module) << file << " error " << GetLastError();
+        EXPECT_TRUE(m_module) << file << " error " << GetLastError();
     }
-    ~StandIn()
-    {
-        if (m_module) FreeLibrary(m_module);
-    }
-    StandIn(const StandIn&) = delete;
-    StandIn& operator=(const StandIn&) = delete;
-    bool Exports(const char* name) const { return m_module && GetProcAddress(m_module, name) != nullptr; }
+    bool Exports(const char* name) const { return m_module && GetProcAddress(m_module.Get(), name) != nullptr; }
     int Init(const std::string& enginePath, DWORD* firstWord)
     {
         std::vector<wchar_t> area(16640 / sizeof(wchar_t), L'\0');
@@ -46,9 +41,9 @@ public:
 private:
     template <class F> F Get(const char* name)
     {
-        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_module, name)));
+        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_module.Get(), name)));
     }
-    HMODULE m_module;
+    ModuleGuard m_module;
 };
 
 const char* const kEntries[] = { "ZELInitializeEngine", "ZELImage2File", "ZELImage2String", "ZELArSetImage",

@@ -1,4 +1,5 @@
 #include "ConversionFixture.h"
+#include "SettingsSchema.h"
 
 using namespace testing_support;
 
@@ -12,10 +13,10 @@ ConversionTest::ConversionTest()
 
 void ConversionTest::StoreSettings(const Settings& s)
 {
-    pluginKey.SetDWord("Private", "Format", static_cast<DWORD>(s.format));
-    pluginKey.SetDWord("Private", "Page Single File", s.pagesPerDoc ? 1 : 0);
-    pluginKey.SetDWord("Private", "PagesToFile", static_cast<DWORD>(s.pagesPerDoc ? s.pagesPerDoc : 1));
-    pluginKey.SetString("Private", "Primary Language", "1,English," + std::to_string(s.language));
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, static_cast<DWORD>(s.format));
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, s.pagesPerDoc ? 1 : 0);
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPagesToFile.name, static_cast<DWORD>(s.pagesPerDoc ? s.pagesPerDoc : 1));
+    pluginKey.SetString(kPrivateKeyName, settings_schema::kPrimaryLanguage.name, "1,English," + std::to_string(s.language));
 }
 
 int ConversionTest::Init()

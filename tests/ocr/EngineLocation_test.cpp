@@ -1,6 +1,7 @@
 // Engine location: the walk over the numbered engine keys (apiLoadEngine, apiInit), the engine
 // path it leaves (seen through apiGetIcon) and the handover of the module's record by apiInit.
 #include "EngineFixtures.h"
+#include "SettingsSchema.h"
 #include <cstring>
 
 using namespace testing_support;
@@ -245,7 +246,7 @@ TEST(EngineInit, WithoutEngineLeavesTheDescriptorPointer)
     EXPECT_EQ(0, plugin.Slot<PFN_apiInit>(kSlotInit)(&descriptor, root.Key(), pluginKey.Key(), &host));
     EXPECT_EQ(&sentinel, descriptor);
     // The settings were not loaded: nothing was made below the plug-in's key.
-    EXPECT_FALSE(pluginKey.Exists("Private"));
+    EXPECT_FALSE(pluginKey.Exists(kPrivateKeyName));
 }
 
 TEST(EngineInit, ReadyEngineHandsOverTheModuleRecord)

@@ -1,5 +1,6 @@
 // The host stand-in's "ocr" command: a scan from the command line, in a process of its own.
 #include "ConversionFixture.h"
+#include "SettingsSchema.h"
 
 using namespace testing_support;
 using namespace conversion_tests;
@@ -9,9 +10,9 @@ TEST(HostOcrCommand, RegistersTheEngineAndWritesOneFilePerDocument)
     ScratchDir dir;
     ScratchKey engineRoot("engines"), pluginKey("plugin");
     // PDF, one file every two pages.
-    pluginKey.SetDWord("Private", "Format", 1);
-    pluginKey.SetDWord("Private", "Page Single File", 1);
-    pluginKey.SetDWord("Private", "PagesToFile", 2);
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 1);
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, 1);
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPagesToFile.name, 2);
     HostFolder host(dir, "host", true);
     AdaptorSetup adaptor(dir.Path());
     std::vector<std::string> images = PageImages(dir.Path(), 3);

@@ -1,5 +1,6 @@
 // Whose resources the plug-in reads: its module state, its resource module, and the host's state.
 #include "TestSupport.h"
+#include "SettingsSchema.h"
 #include <cstring>
 
 using namespace testing_support;
@@ -61,7 +62,7 @@ TEST_P(ResourceModule, StringsComeFromTheModuleBesideThePlugin)
 
         ScratchKey engineRoot("engine"), pluginKey("settings");
         engineRoot.SetString("DUDERIZ11 1", "Exe RegPath", BinDir());
-        pluginKey.SetDWord("Private", "Format", 1);
+        pluginKey.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 1);
         RecordingHost host;
         OcrDescriptor* descriptor = nullptr;
         ASSERT_EQ(1, plugin.Slot<PFN_apiInit>(kSlotInit)(&descriptor, engineRoot.Key(), pluginKey.Key(), &host));

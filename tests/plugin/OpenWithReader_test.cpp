@@ -1,6 +1,8 @@
 // apiOpenResult with settings in place: the configured reader gets the quoted path, or the host
 // shows message 12 when the reader cannot be used.
 #include "TestSupport.h"
+#include "SettingsSchema.h"
+#include "Guard.h"
 
 using namespace testing_support;
 
@@ -14,9 +16,9 @@ struct ReaderFixture : public ::testing::Test
     void Init(const std::string& programForTxt)
     {
         engineRoot.SetString("DUDERIZ11 1", "Exe RegPath", BinDir());
-        pluginKey.SetDWord("Private", "Format", 0);
+        pluginKey.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 0);
         // A program stored for the format wins over any associated one.
-        pluginKey.SetString("Private", "0", programForTxt);
+        pluginKey.SetString(kPrivateKeyName, settings_schema::kProgram[0].name, programForTxt);
         ASSERT_TRUE(plugin.Loaded());
         OcrDescriptor* descriptor = nullptr;
         ASSERT_EQ(1, plugin.Slot<PFN_apiInit>(kSlotInit)(&descriptor, engineRoot.Key(), pluginKey.Key(), &host));
@@ -76,10 +78,10 @@ TEST_F(ReaderFixture, PathTooLongToQuoteIsNeverLaunchedCut)
     }
     std::string file = folder + "\\" + std::string(298 - folder.size() - 1 - 4, 'n') + ".txt";
     ASSERT_EQ(298u, file.size());
-    HANDLE h = CreateFileW((L"\\\\?\\" + std::wstring(file.begin(), file.end())).c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h) << GetLastError();
-    CloseHandle(h);
+    FileHandleGuard made(CreateFileW((L"\\\\?\\" + std::wstring(file.begin(), file.end())).c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(made) << GetLastError();
+    made.Reset();
 
     EXPECT_EQ(1, Open(file));
     Sleep(500);

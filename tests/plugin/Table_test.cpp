@@ -1,5 +1,7 @@
 // The export, the table's fixed slots, apiInit without an engine, and the descriptor layout.
 #include "TestSupport.h"
+#include "SettingsSchema.h"
+#include "Guard.h"
 #include <cstring>
 
 using namespace testing_support;
@@ -122,7 +124,7 @@ TEST(ApiInit, WithoutEngineReturnsZeroAndLeavesDescriptorPointer)
     EXPECT_EQ(0, plugin.Slot<PFN_apiInit>(kSlotInit)(&descriptor, engineRoot.Key(), pluginKey.Key(), &host));
     EXPECT_EQ(sentinel, descriptor);
     // No settings were loaded: nothing was created below the settings key.
-    EXPECT_FALSE(pluginKey.Exists("Private"));
+    EXPECT_FALSE(pluginKey.Exists(kPrivateKeyName));
 
     // The host context is kept all the same: apiOpenResult reaches its message service.
     std::string file = dir.File("result.txt");
@@ -157,8 +159,8 @@ TEST(Descriptor, FrameworkArrayLayoutAsTheHostReadsIt)
 TEST(Binaries, EveryBinaryOfTheBuildCarriesAVersionResource)
 {
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((BinDir() + "\\*").c_str(), &fd);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    FindHandleGuard search(FindFirstFileA((BinDir() + "\\*").c_str(), &fd));
+    ASSERT_TRUE(search);
     int checked = 0;
     do {
         std::string name = fd.cFileName;
@@ -169,7 +171,6 @@ TEST(Binaries, EveryBinaryOfTheBuildCarriesAVersionResource)
         DWORD ignored = 0;
         EXPECT_NE(0u, GetFileVersionInfoSizeA((BinDir() + "\\" + name).c_str(), &ignored)) << name;
         ++checked;
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
+    } while (FindNextFileA(search.Get(), &fd));
     EXPECT_GE(checked, 10);
 }

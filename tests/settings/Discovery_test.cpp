@@ -3,6 +3,8 @@
 // host, the plug-in's folder and the engine's language key; and results opened with the program
 // that discovery and the settings chose.
 #include "SettingsFixtures.h"
+#include "SettingsSchema.h"
+#include "Guard.h"
 
 using namespace testing_support;
 using namespace settings_tests;
@@ -107,10 +109,9 @@ TEST_P(Association, FindsTheProgram)
     case Layout::Command: classes.SetExtension(".rtf", cls); classes.SetCommand(cls, command, c.type); break;
     case Layout::NoExtension: break;
     case Layout::NoClassValue: {
-        HKEY h = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, ".rtf", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr));
-        RegSetValueExA(h, "Content Type", 0, REG_SZ, reinterpret_cast<const BYTE*>("text/rtf"), 9);
-        RegCloseKey(h);
+        RegKeyGuard h;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, ".rtf", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, h.Receive(), nullptr));
+        RegSetValueExA(h.Get(), "Content Type", 0, REG_SZ, reinterpret_cast<const BYTE*>("text/rtf"), 9);
         break;
     }
     case Layout::NoCommand: classes.SetExtension(".rtf", cls); ClassesGuard::Write(cls, "a class without a command", REG_SZ); break;
@@ -128,7 +129,7 @@ TEST_P(Association, FindsTheProgram)
         classes.SetCommand(cls, command, c.type);
         break;
     }
-    settings.SetDWord("Private", "Format", 2);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 2);
     PluginLibrary plugin(ProbePath());
     ASSERT_EQ(1, Init(plugin));
     Members m = Probe(plugin).Read();
@@ -178,12 +179,11 @@ TEST_F(Discovery, CommandStoredAsNumberIsNoCommand)
 {
     std::string cls = classes.NewClass("rtf");
     classes.SetExtension(".rtf", cls);
-    HKEY h = nullptr;
+    RegKeyGuard h;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, (cls + "\\Shell\\Open\\Command").c_str(), 0, nullptr, 0,
-                                             KEY_ALL_ACCESS, nullptr, &h, nullptr));
+                                             KEY_ALL_ACCESS, nullptr, h.Receive(), nullptr));
     DWORD number = 1;
-    RegSetValueExA(h, nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-    RegCloseKey(h);
+    RegSetValueExA(h.Get(), nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
     PluginLibrary plugin(ProbePath());
     ASSERT_EQ(1, Init(plugin));
     EXPECT_EQ("", Probe(plugin).Read()["m_arrAssociated[2]"]);
@@ -212,8 +212,8 @@ TEST_F(Discovery, StoredProgramStaysInPlace)
     classes.Associate(".pdf", Quote(pdfReader) + " \"%1\"");
     classes.Associate(".rtf", Quote(rtfReader) + " \"%1\"");
     // The user's choice is kept even when it is no longer on disk.
-    settings.SetString("Private", "1", "C:\\Chosen\\Pdf.exe");
-    settings.SetDWord("Private", "Format", 1);
+    settings.SetString(kPrivateKeyName, settings_schema::kProgram[1].name, "C:\\Chosen\\Pdf.exe");
+    settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 1);
     PluginLibrary plugin(ProbePath());
     ASSERT_EQ(1, Init(plugin));
     Members m = Probe(plugin).Read();
@@ -329,7 +329,7 @@ TEST_F(Discovery, AssociatedProgramOpensTheResult)
 {
     std::string reader = dir.File("Reader Folder\\Reader.exe");
     classes.Associate(".pdf", Quote(reader) + " \"%1\"");
-    settings.SetDWord("Private", "Format", 1);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 1);
     PluginLibrary plugin;
     ASSERT_EQ(1, Init(plugin));
     EXPECT_EQ("Export to: " + reader + "\n", Summary());
@@ -347,9 +347,9 @@ TEST_F(Discovery, FormatsProgramWinsOverSendToAndAssociation)
     std::string entry = PlaceReader(dir.File("entry")), sendTo = PlaceReader(dir.File("sendto")),
                 associated = PlaceReader(dir.File("associated"));
     classes.Associate(".rtf", Quote(associated) + " \"%1\"");
-    settings.SetDWord("Private", "Format", 2);
-    settings.SetString("Private", "2", entry);
-    settings.SetString("Private", "Send to", sendTo);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 2);
+    settings.SetString(kPrivateKeyName, settings_schema::kProgram[2].name, entry);
+    settings.SetString(kPrivateKeyName, settings_schema::kSendTo.name, sendTo);
     PluginLibrary plugin;
     ASSERT_EQ(1, Init(plugin));
     EXPECT_EQ("Export to: " + entry + "\n", Summary());
@@ -365,7 +365,7 @@ TEST_F(Discovery, FormatsProgramWinsOverSendToAndAssociation)
 TEST_F(Discovery, SendToOpensWhenTheFormatHasNoProgram)
 {
     std::string sendTo = PlaceReader(dir.File("sendto"));
-    settings.SetString("Private", "Send to", sendTo);
+    settings.SetString(kPrivateKeyName, settings_schema::kSendTo.name, sendTo);
     PluginLibrary plugin;
     ASSERT_EQ(1, Init(plugin));
     // The summary names the format, yet results open with the stored "Send to" program.
@@ -388,12 +388,12 @@ TEST_F(Discovery, ResourceModuleGivesTheExtensionsLookedUp)
     std::string altReader = PlaceReader(dir.File("art")), rtfReader = PlaceReader(dir.File("rtf"));
     altClasses.Associate(".art", Quote(altReader));
     classes.Associate(".rtf", Quote(rtfReader));
-    settings.SetDWord("Private", "Format", 2);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 2);
     PluginLibrary plugin(folder + "\\DUDERIZ.dll");
     ASSERT_EQ(1, Init(plugin));
     EXPECT_EQ("Alt export: " + altReader + "\n", Summary());
     EXPECT_EQ("art", Extension(plugin));
-    settings.SetDWord("Private", "Format", 1);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 1);
     ASSERT_EQ(1, Init(plugin));
     EXPECT_EQ("Alt format:Alt Document \n", Summary());
 }
@@ -406,7 +406,7 @@ TEST_F(Discovery, FormatNameWithoutParenthesisGivesNoName)
     PluginLibrary plugin(folder + "\\DUDERIZ.dll");
     for (DWORD format = 0; format < 4; ++format) {
         SCOPED_TRACE(format);
-        settings.SetDWord("Private", "Format", format);
+        settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, format);
         ASSERT_EQ(1, Init(plugin));
         EXPECT_EQ("File Format:\n", Summary());
         EXPECT_EQ(kExtensionTexts[format], Extension(plugin));
@@ -414,25 +414,6 @@ TEST_F(Discovery, FormatNameWithoutParenthesisGivesNoName)
 }
 
 // ---- "Default Reader": only for ".pdf", only on Windows 8 and later
-
-// The Windows version Wine reports to one program name, taken back at the end.
-class ProgramVersion
-{
-public:
-    ProgramVersion(const std::string& exe, const char* version) : m_key("Software\\Wine\\AppDefaults\\" + exe)
-    {
-        HKEY h = nullptr;
-        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, &h, nullptr));
-        RegSetValueExA(h, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), lstrlenA(version) + 1);
-        RegCloseKey(h);
-    }
-    ~ProgramVersion() { RegDeleteTreeA(HKEY_CURRENT_USER, m_key.c_str()); }
-    ProgramVersion(const ProgramVersion&) = delete;
-    ProgramVersion& operator=(const ProgramVersion&) = delete;
-private:
-    std::string m_key;
-};
 
 struct VersionCase
 {

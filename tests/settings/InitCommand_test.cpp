@@ -1,6 +1,7 @@
 // The host stand-in's init command: it registers the engine stand-in, runs apiInit against keys of
 // the prefix and prints what the host sees, for people and for the main job.
 #include "SettingsFixtures.h"
+#include "SettingsSchema.h"
 
 using namespace testing_support;
 using namespace settings_tests;
@@ -35,11 +36,11 @@ struct PagentaInit : public ::testing::Test
 
 TEST_F(PagentaInit, RegistersTheEngineAndPrintsWhatTheHostSees)
 {
-    settings.SetDWord("Private", "Format", 1);
-    settings.SetDWord("Private", "Page Single File", 1);
-    settings.SetDWord("Private", "PagesToFile", 4);
-    settings.SetDWord("Private", "PDFA", 0);
-    settings.SetString("Private", "Primary Language", "2,English,9");
+    settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 1);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, 1);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kPagesToFile.name, 4);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kPdfA.name, 0);
+    settings.SetString(kPrivateKeyName, settings_schema::kPrimaryLanguage.name, "2,English,9");
     ProcessResult r = RunInit("--register-engine");
     EXPECT_EQ(0u, r.exitCode) << r.output;
 
@@ -77,7 +78,7 @@ TEST_F(PagentaInit, EngineFolderWithoutTheEngineFailsTheInit)
     EXPECT_TRUE(HasLine(r, "descriptor: not set"));
     // Without an engine the settings are not loaded, so "Private" was never made.
     EXPECT_TRUE(HasLine(r, "  (no Private key)"));
-    EXPECT_FALSE(settings.Exists("Private"));
+    EXPECT_FALSE(settings.Exists(kPrivateKeyName));
 }
 
 TEST_F(PagentaInit, UnregisteredEngineRootIsLeftAlone)

@@ -2,6 +2,8 @@
 // stored values that would index past the per-format lists or overflow the paging, and the
 // "Primary Language" text in all its odd forms.
 #include "SettingsFixtures.h"
+#include "SettingsSchema.h"
+#include "Guard.h"
 #include <cstdlib>
 
 using namespace testing_support;
@@ -13,8 +15,8 @@ namespace {
 void Store(const ScratchKey& settings, const char* name, const std::string& stored)
 {
     if (stored.empty()) return;
-    if (stored[0] == 'd') settings.SetDWord("Private", name, std::strtoul(stored.c_str() + 2, nullptr, 0));
-    else settings.SetString("Private", name, stored.substr(2));
+    if (stored[0] == 'd') settings.SetDWord(kPrivateKeyName, name, std::strtoul(stored.c_str() + 2, nullptr, 0));
+    else settings.SetString(kPrivateKeyName, name, stored.substr(2));
 }
 
 std::string Dword(DWORD n) { return "d:" + std::to_string(n); }
@@ -22,12 +24,11 @@ std::string Text(const std::string& s) { return "s:" + s; }
 
 DWORD ValueCount(const ScratchKey& settings, const std::string& sub)
 {
-    HKEY h = nullptr;
+    RegKeyGuard h;
     std::string path = settings.Path() + "\\" + sub;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return 0xFFFFFFFF;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, h.Receive()) != ERROR_SUCCESS) return 0xFFFFFFFF;
     DWORD values = 0;
-    RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(h);
+    RegQueryInfoKeyA(h.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr, nullptr);
     return values;
 }
 
@@ -70,7 +71,7 @@ TEST_F(SettingsLoad, EmptyPrivateKeyLoadsEveryDefault)
         EXPECT_EQ(r.loaded, loaded[r.name]);
     }
     // The load creates "Private" and writes nothing into it.
-    EXPECT_EQ(0u, ValueCount(settings, "Private"));
+    EXPECT_EQ(0u, ValueCount(settings, kPrivateKeyName));
     ASSERT_NE(nullptr, descriptor);
     EXPECT_EQ(kFormatSummaries[0], Summary());
     EXPECT_EQ(0, descriptor->pagesPerDocument);
@@ -94,7 +95,7 @@ class StoredFormat : public InitFixture, public ::testing::WithParamInterface<Fo
 TEST_P(StoredFormat, ChoosesExtensionAndSummary)
 {
     const FormatCase& c = GetParam();
-    Store(settings, "Format", c.stored);
+    Store(settings, settings_schema::kFormat.name, c.stored);
     PluginLibrary plugin;
     ASSERT_EQ(1, Init(plugin));
     EXPECT_EQ(kExtensionTexts[c.format], Extension(plugin));
@@ -135,8 +136,8 @@ TEST_P(StoredPaging, GivesPagesPerDocument)
 {
     const PagingCase& c = std::get<0>(GetParam());
     const bool testBuild = std::get<1>(GetParam());
-    Store(settings, "Page Single File", c.mode);
-    Store(settings, "PagesToFile", c.count);
+    Store(settings, settings_schema::kPageSingleFile.name, c.mode);
+    Store(settings, settings_schema::kPagesToFile.name, c.count);
     PluginLibrary plugin(testBuild ? ProbePath() : "");
     ASSERT_EQ(1, Init(plugin));
     ASSERT_NE(nullptr, descriptor);
@@ -177,7 +178,7 @@ TEST_F(SettingsLoad, PdfaTravelsToTheDescriptor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         ScratchKey key("pdfa" + c.first);
-        Store(key, "PDFA", c.first);
+        Store(key, settings_schema::kPdfA.name, c.first);
         ASSERT_EQ(1, Init(plugin, key.Key()));
         ASSERT_NE(nullptr, descriptor);
         EXPECT_EQ(c.second, descriptor->pdfA);
@@ -202,7 +203,7 @@ class StoredLanguage : public InitFixture, public ::testing::WithParamInterface<
 TEST_P(StoredLanguage, SplitsIntoNumberNameAndCode)
 {
     const LanguageCase& c = GetParam();
-    Store(settings, "Primary Language", c.stored);
+    Store(settings, settings_schema::kPrimaryLanguage.name, c.stored);
     PluginLibrary plugin(ProbePath());
     ASSERT_EQ(1, Init(plugin));
     Members m = Probe(plugin).Read();
@@ -253,8 +254,8 @@ TEST_P(StringLength, LoadsWholeOrTakesTheDefault)
 {
     const LengthCase& c = GetParam();
     const std::string text = "C:\\" + std::string(c.length - 3, 'p');
-    settings.SetDWord("Private", "Format", 2);
-    settings.SetString("Private", c.value, text);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 2);
+    settings.SetString(kPrivateKeyName, c.value, text);
     PluginLibrary plugin(ProbePath());
     ASSERT_EQ(1, Init(plugin));
     Members m = Probe(plugin).Read();
@@ -269,9 +270,9 @@ TEST_P(StringLength, LoadsWholeOrTakesTheDefault)
 
 // name, value, length, loaded
 INSTANTIATE_TEST_SUITE_P(Settings, StringLength, ::testing::Values(
-    LengthCase{ "SendToLongest", "Send to", 259, true },
-    LengthCase{ "SendToOneTooLong", "Send to", 260, false },
-    LengthCase{ "SendToFarTooLong", "Send to", 2000, false },
+    LengthCase{ "SendToLongest", settings_schema::kSendTo.name, 259, true },
+    LengthCase{ "SendToOneTooLong", settings_schema::kSendTo.name, 260, false },
+    LengthCase{ "SendToFarTooLong", settings_schema::kSendTo.name, 2000, false },
     LengthCase{ "EntryLongest", "2", 259, true },
     LengthCase{ "EntryOneTooLong", "2", 260, false },
     LengthCase{ "EntryFarTooLong", "2", 2000, false }),
@@ -281,12 +282,12 @@ INSTANTIATE_TEST_SUITE_P(Settings, StringLength, ::testing::Values(
 
 TEST_F(SettingsLoad, EachFormatReadsItsOwnEntry)
 {
-    for (int i = 0; i < 4; ++i) settings.SetString("Private", std::to_string(i).c_str(), "C:\\entry" + std::to_string(i) + ".exe");
-    settings.SetString("Private", "Send to", "C:\\sendto.exe");
+    for (int i = 0; i < 4; ++i) settings.SetString(kPrivateKeyName, std::to_string(i).c_str(), "C:\\entry" + std::to_string(i) + ".exe");
+    settings.SetString(kPrivateKeyName, settings_schema::kSendTo.name, "C:\\sendto.exe");
     PluginLibrary plugin(ProbePath());
     for (int format = 0; format < 4; ++format) {
         SCOPED_TRACE(format);
-        settings.SetDWord("Private", "Format", static_cast<DWORD>(format));
+        settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, static_cast<DWORD>(format));
         ASSERT_EQ(1, Init(plugin));
         Members m = Probe(plugin).Read();
         for (int i = 0; i < 4; ++i)
@@ -299,9 +300,9 @@ TEST_F(SettingsLoad, EachFormatReadsItsOwnEntry)
 
 TEST_F(SettingsLoad, EntriesStoredAsNumbersLoadEmpty)
 {
-    settings.SetDWord("Private", "Format", 3);
-    settings.SetDWord("Private", "3", 7);
-    settings.SetDWord("Private", "Send to", 7);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 3);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kProgram[3].name, 7);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kSendTo.name, 7);
     PluginLibrary plugin(ProbePath());
     ASSERT_EQ(1, Init(plugin));
     Members m = Probe(plugin).Read();

@@ -2,6 +2,8 @@
 // the pages per document derived, a later load that brings every member back, and the summary.
 // The dialog is not needed: the test build of the plug-in sets the members and calls them.
 #include "SettingsFixtures.h"
+#include "SettingsSchema.h"
+#include "Guard.h"
 
 using namespace testing_support;
 using namespace settings_tests;
@@ -22,13 +24,12 @@ struct SettingsSave : public InitFixture
 // A stored value as its type and text (numbers in decimal); type 0 when it is missing.
 std::pair<DWORD, std::string> StoredValue(const ScratchKey& settings, const char* name)
 {
-    HKEY h = nullptr;
+    RegKeyGuard h;
     std::string path = settings.Path() + "\\Private";
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return { 0, "" };
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, h.Receive()) != ERROR_SUCCESS) return { 0, "" };
     BYTE data[1024] = {};
     DWORD type = 0, size = sizeof data - 1;
-    LONG err = RegQueryValueExA(h, name, nullptr, &type, data, &size);
-    RegCloseKey(h);
+    LONG err = RegQueryValueExA(h.Get(), name, nullptr, &type, data, &size);
     if (err != ERROR_SUCCESS) return { 0, "" };
     if (type == REG_DWORD) return { type, std::to_string(*reinterpret_cast<DWORD*>(data)) };
     return { type, std::string(reinterpret_cast<char*>(data)) };
@@ -94,16 +95,16 @@ TEST_F(SettingsSave, WritesEveryValueWithItsType)
 
     // value name           type       stored
     const struct { const char* name; DWORD type; const char* text; } rows[] = {
-        { "Format", REG_DWORD, "3" },
-        { "Send to", REG_SZ, "C:\\send to.exe" },
-        { "Primary Language", REG_SZ, "4,German,7" },
+        { settings_schema::kFormat.name, REG_DWORD, "3" },
+        { settings_schema::kSendTo.name, REG_SZ, "C:\\send to.exe" },
+        { settings_schema::kPrimaryLanguage.name, REG_SZ, "4,German,7" },
         { "0", REG_SZ, "C:\\p0.exe" },
         { "1", REG_SZ, "C:\\p1.exe" },
         { "2", REG_SZ, "" },
         { "3", REG_SZ, "C:\\p 3\\r.exe" },
-        { "Page Single File", REG_DWORD, "1" },
-        { "PagesToFile", REG_DWORD, "12" },
-        { "PDFA", REG_DWORD, "0" },
+        { settings_schema::kPageSingleFile.name, REG_DWORD, "1" },
+        { settings_schema::kPagesToFile.name, REG_DWORD, "12" },
+        { settings_schema::kPdfA.name, REG_DWORD, "0" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

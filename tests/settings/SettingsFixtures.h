@@ -2,6 +2,7 @@
 // extensions, the test build's member listing, and apiInit with scratch keys.
 #pragma once
 #include "TestSupport.h"
+#include "Guard.h"
 #include <cstring>
 #include <map>
 #include <string>
@@ -39,18 +40,16 @@ public:
         : m_backup("hkcr"), m_extensions(std::move(extensions))
     {
         for (const std::string& ext : m_extensions) {
-            HKEY key = nullptr;
-            if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ext.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-            HKEY copy = nullptr;
+            RegKeyGuard key, copy;
+            if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ext.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) continue;
             std::string to = m_backup.Path() + "\\" + ext;
-            if (RegCreateKeyExA(HKEY_CURRENT_USER, to.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy, nullptr) ==
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, to.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, copy.Receive(), nullptr) ==
                     ERROR_SUCCESS &&
-                RegCopyTreeA(key, nullptr, copy) == ERROR_SUCCESS)
+                RegCopyTreeA(key.Get(), nullptr, copy.Get()) == ERROR_SUCCESS)
                 m_saved.push_back(ext);
             else
                 ADD_FAILURE() << "cannot save HKEY_CLASSES_ROOT\\" << ext;
-            if (copy) RegCloseKey(copy);
-            RegCloseKey(key);
+            key.Reset();
             RegDeleteTreeA(HKEY_CLASSES_ROOT, ext.c_str());
         }
     }
@@ -59,14 +58,12 @@ public:
         for (const std::string& c : m_classes) RegDeleteTreeA(HKEY_CLASSES_ROOT, c.c_str());
         for (const std::string& ext : m_extensions) RegDeleteTreeA(HKEY_CLASSES_ROOT, ext.c_str());
         for (const std::string& ext : m_saved) {
-            HKEY from = nullptr, to = nullptr;
+            RegKeyGuard from, to;
             std::string path = m_backup.Path() + "\\" + ext;
-            if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &from) == ERROR_SUCCESS &&
-                RegCreateKeyExA(HKEY_CLASSES_ROOT, ext.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) ==
+            if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, from.Receive()) == ERROR_SUCCESS &&
+                RegCreateKeyExA(HKEY_CLASSES_ROOT, ext.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, to.Receive(), nullptr) ==
                     ERROR_SUCCESS)
-                RegCopyTreeA(from, nullptr, to);
-            if (from) RegCloseKey(from);
-            if (to) RegCloseKey(to);
+                RegCopyTreeA(from.Get(), nullptr, to.Get());
         }
     }
     ClassesGuard(const ClassesGuard&) = delete;
@@ -98,12 +95,11 @@ public:
     }
     static void Write(const std::string& key, const std::string& value, DWORD type)
     {
-        HKEY h = nullptr;
+        RegKeyGuard h;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, &h, nullptr)) << key;
-        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                                                 nullptr, h.Receive(), nullptr)) << key;
+        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h.Get(), nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                                                 static_cast<DWORD>(value.size() + 1))) << key;
-        RegCloseKey(h);
     }
 private:
     testing_support::ScratchKey m_backup;

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "Guard.h"
 #include <tlhelp32.h>
 #include <cstring>
 #include <fstream>
@@ -32,9 +33,8 @@ ScratchKey::ScratchKey(const std::string& suffix)
     : m_path("Software\\DudeRizTests\\" + TestTag() + (suffix.empty() ? "" : "_" + SafeName(suffix)))
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, m_path.c_str());
-    HKEY h = nullptr;
-    RegCreateKeyExA(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
-    if (h) RegCloseKey(h);
+    RegKeyGuard made;
+    RegCreateKeyExA(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, made.Receive(), nullptr);
 }
 
 ScratchKey::~ScratchKey()
@@ -52,11 +52,10 @@ CRegExt ScratchKey::Key() const
 void ScratchKey::SetRaw(const std::string& sub, const char* name, DWORD type, const void* data, DWORD size) const
 {
     std::string path = sub.empty() ? m_path : m_path + "\\" + sub;
-    HKEY h = nullptr;
+    RegKeyGuard key;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                             nullptr, &h, nullptr)) << path;
-    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h, name, 0, type, static_cast<const BYTE*>(data), size)) << name;
-    RegCloseKey(h);
+                                             nullptr, key.Receive(), nullptr)) << path;
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size)) << name;
 }
 
 void ScratchKey::SetString(const std::string& sub, const char* name, const std::string& value, DWORD type) const
@@ -90,10 +89,8 @@ bool ScratchKey::GetDWord(const std::string& sub, const char* name, DWORD& value
 bool ScratchKey::Exists(const std::string& sub) const
 {
     std::string path = sub.empty() ? m_path : m_path + "\\" + sub;
-    HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
-    RegCloseKey(h);
-    return true;
+    RegKeyGuard key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
 // ---- files
@@ -121,8 +118,8 @@ std::string ScratchDir::MakeDir(const std::string& name) const
 void DeleteTree(const std::string& path)
 {
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
+    FindHandleGuard search(FindFirstFileA((path + "\\*").c_str(), &fd));
+    if (search) {
         do {
             std::string name = fd.cFileName;
             if (name == "." || name == "..") continue;
@@ -132,8 +129,8 @@ void DeleteTree(const std::string& path)
                 SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
                 DeleteFileA(child.c_str());
             }
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
+        } while (FindNextFileA(search.Get(), &fd));
+        search.Reset();
     }
     RemoveDirectoryA(path.c_str());
 }
@@ -250,14 +247,15 @@ bool StartedHere(DWORD processId)
 {
     const DWORD self = GetCurrentProcessId();
     if (processId == self) return true;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
     std::vector<PROCESSENTRY32> processes;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        processes.push_back(entry);
-    CloseHandle(snapshot);
+    {
+        FileHandleGuard snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        if (!snapshot) return false;
+        PROCESSENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot.Get(), &entry); more; more = Process32Next(snapshot.Get(), &entry))
+            processes.push_back(entry);
+    }
     for (int depth = 0; depth < 16 && processId != 0; ++depth) {
         DWORD parent = 0;
         for (const PROCESSENTRY32& p : processes)
@@ -340,9 +338,9 @@ ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, const 
 {
     ProcessResult result{ 0xFFFFFFFF, "", false };
     SECURITY_ATTRIBUTES sa = { sizeof sa, nullptr, TRUE };
-    HANDLE readPipe = nullptr, writePipe = nullptr;
-    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return result;
-    SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
+    HandleGuard readPipe, writePipe;
+    if (!CreatePipe(readPipe.Receive(), writePipe.Receive(), &sa, 0)) return result;
+    SetHandleInformation(readPipe.Get(), HANDLE_FLAG_INHERIT, 0);
 
     std::string block;
     if (!environment.empty()) {
@@ -357,36 +355,45 @@ ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, const 
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = writePipe;
-    si.hStdError = writePipe;
+    si.hStdOutput = writePipe.Get();
+    si.hStdError = writePipe.Get();
     PROCESS_INFORMATION pi = {};
     std::vector<char> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back('\0');
     BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0,
                              block.empty() ? nullptr : const_cast<char*>(block.data()), nullptr, &si, &pi);
-    CloseHandle(writePipe);
+    // The child holds its own copy: the read ends when the child's last copy closes.
+    writePipe.Reset();
     if (!ok) {
-        CloseHandle(readPipe);
         result.output = "CreateProcess failed: " + std::to_string(GetLastError());
         return result;
     }
+    HandleGuard process(pi.hProcess), thread(pi.hThread);
     std::thread reader([&] {
         char buf[4096];
         DWORD n = 0;
-        while (ReadFile(readPipe, buf, sizeof buf, &n, nullptr) && n > 0) result.output.append(buf, n);
+        while (ReadFile(readPipe.Get(), buf, sizeof buf, &n, nullptr) && n > 0) result.output.append(buf, n);
     });
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(process.Get(), timeoutMs) == WAIT_TIMEOUT) {
         result.timedOut = true;
-        TerminateProcess(pi.hProcess, 1);
-        WaitForSingleObject(pi.hProcess, 5000);
+        TerminateProcess(process.Get(), 1);
+        WaitForSingleObject(process.Get(), 5000);
     }
-    GetExitCodeProcess(pi.hProcess, &result.exitCode);
+    GetExitCodeProcess(process.Get(), &result.exitCode);
     reader.join();
-    CloseHandle(readPipe);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
     return result;
 }
+
+ProgramVersion::ProgramVersion(const std::string& exe, const char* version)
+    : m_key("Software\\Wine\\AppDefaults\\" + exe)
+{
+    RegKeyGuard key;
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             key.Receive(), nullptr));
+    RegSetValueExA(key.Get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), lstrlenA(version) + 1);
+}
+
+ProgramVersion::~ProgramVersion() { RegDeleteTreeA(HKEY_CURRENT_USER, m_key.c_str()); }
 
 bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs)
 {

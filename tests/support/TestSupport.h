@@ -159,6 +159,19 @@ std::vector<std::string> OutputLines(const std::string& output, const std::strin
 // Quotes one command-line argument.
 std::string Quote(const std::string& arg);
 
+// The Windows version that Wine reports to one program name ("win7", "win10"...), a prefix setting,
+// taken back at the end.
+class ProgramVersion
+{
+public:
+    ProgramVersion(const std::string& exe, const char* version);
+    ~ProgramVersion();
+    ProgramVersion(const ProgramVersion&) = delete;
+    ProgramVersion& operator=(const ProgramVersion&) = delete;
+private:
+    std::string m_key;
+};
+
 // Waits until pred() holds or timeoutMs passes, pumping this thread's messages.
 bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs);
 
