@@ -3,13 +3,7 @@
 # otherwise waits about 2 s whenever a visible top-level window goes away) and leaves a
 # persistent wineserver running, so that each program start does not boot Wine again.
 set -eu
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/locale.sh"
-build=${DUDERIZ_BUILD:-$here/../build/mingw-i686}
-mkdir -p "$build/wine/home"
-build=$(cd "$build" && pwd)
-export WINEPREFIX="$build/wine/prefix" HOME="$build/wine/home" WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "${BASH_SOURCE[0]}")/wineenv.sh"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i </dev/null >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1

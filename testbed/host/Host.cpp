@@ -20,26 +20,24 @@ PagentaContext::PagentaContext() : HostContextBase("Pagenta", nullptr)
     if (!m_icon) m_icon = LoadIconA(nullptr, IDI_APPLICATION);
 }
 
-void PagentaContext::GetMessageText(int id, char* buffer, int bufferSize)
+void PagentaContext::MessageText(int id, char* buffer, int bufferSize)
 {
-    if (!buffer || bufferSize <= 0) return;
     if (!LoadStringA(GetModuleHandleA(nullptr), static_cast<UINT>(id), buffer, bufferSize))
         snprintf(buffer, bufferSize, "Host message %d", id);
 }
 
-void PagentaContext::ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption,
-                                 UINT style, HICON icon)
+void PagentaContext::Present(const hostkit::HostMessageCall& call)
 {
-    std::printf("host message %d: style=0x%X owner=%s icon=%s caption=\"%s\" text=\"%s\"\n", id, style,
-                owner ? "main window" : "none", icon == m_icon ? "host" : "other", caption ? caption : "",
-                text ? text : "");
+    std::printf("host message %d: style=0x%X owner=%s icon=%s caption=\"%s\" text=\"%s\"\n", call.id, call.style,
+                call.owner ? "main window" : "none", call.icon == m_icon ? "host" : "other", call.caption.c_str(),
+                call.text.c_str());
     std::fflush(stdout);
     MSGBOXPARAMSA params = {};
     params.cbSize = sizeof params;
-    params.hwndOwner = owner;
-    params.lpszText = text;
-    params.lpszCaption = caption;
-    params.dwStyle = style;
+    params.hwndOwner = call.owner;
+    params.lpszText = call.text.c_str();
+    params.lpszCaption = call.caption.c_str();
+    params.dwStyle = call.style;
     MessageBoxIndirectA(&params);
 }
 

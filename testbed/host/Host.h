@@ -11,9 +11,9 @@ class PagentaContext : public hostkit::HostContextBase
 {
 public:
     PagentaContext();
-    void GetMessageText(int id, char* buffer, int bufferSize) override;
-    void ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption, UINT style,
-                     HICON icon) override;
+protected:
+    void MessageText(int id, char* buffer, int bufferSize) override;
+    void Present(const hostkit::HostMessageCall& call) override;
 };
 
 // "HKCU\Software\X" and the like; create opens the key for writing and makes it when missing.

@@ -16,10 +16,21 @@ std::string ProgramFolder()
 
 void HostContextBase::GetMessageText(int id, char* buffer, int bufferSize)
 {
-    if (buffer && bufferSize > 0) std::snprintf(buffer, static_cast<size_t>(bufferSize), "Host message %d", id);
+    m_textRequests.push_back(id);
+    if (buffer && bufferSize > 0) MessageText(id, buffer, bufferSize);
 }
 
-void HostContextBase::ShowMessage(HWND, int, const char*, int, const char*, UINT, HICON) {}
+void HostContextBase::MessageText(int id, char* buffer, int bufferSize)
+{
+    std::snprintf(buffer, static_cast<size_t>(bufferSize), "host message %d", id);
+}
+
+void HostContextBase::ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption, UINT style,
+                                  HICON icon)
+{
+    m_shown.push_back({ id, text ? text : "", owner, reserved, caption ? caption : "", style, icon });
+    Present(m_shown.back());
+}
 
 bool PluginModule::Load(const std::string& path, std::string& error)
 {

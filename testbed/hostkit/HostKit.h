@@ -3,14 +3,28 @@
 #pragma once
 #include "HostContract.h"
 #include <string>
+#include <vector>
 
 namespace hostkit {
 
 // Folder of the running program (no trailing backslash); every binary of the build lies there.
 std::string ProgramFolder();
 
-// The host's context with its message service. By itself it shows nothing and answers every text
-// request with "Host message N"; a host overrides the message operations to show or record.
+// One call of the host's message service.
+struct HostMessageCall
+{
+    int id;
+    std::string text;
+    HWND owner;
+    int reserved;
+    std::string caption;
+    UINT style;
+    HICON icon;
+};
+
+// The host's context with its message service, which records every call it gets. By itself it
+// answers a text request with "host message N" and shows nothing; a host overrides MessageText and
+// Present to answer from its own strings and show real message boxes.
 class HostContextBase : public HostContext, public HostMessageService
 {
 public:
@@ -18,12 +32,19 @@ public:
     const CString& GetCaption() const override { return m_caption; }
     HICON GetIcon() const override { return m_icon; }
     HostMessageService* GetMessageService() const override { return const_cast<HostContextBase*>(this); }
-    void GetMessageText(int id, char* buffer, int bufferSize) override;
+    void GetMessageText(int id, char* buffer, int bufferSize) final;
     void ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption, UINT style,
-                     HICON icon) override;
+                     HICON icon) final;
 
     CString m_caption;
     HICON m_icon;
+    std::vector<int> m_textRequests;
+    std::vector<HostMessageCall> m_shown;
+
+protected:
+    // buffer holds bufferSize bytes (> 0).
+    virtual void MessageText(int id, char* buffer, int bufferSize);
+    virtual void Present(const HostMessageCall& call) {}
 };
 
 // The plug-in library and the table its export hands out; unloaded with the object.

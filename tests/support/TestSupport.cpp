@@ -162,18 +162,6 @@ void CopyFromBin(const std::string& name, const std::string& folder, const std::
 
 RecordingHost::RecordingHost() : HostContextBase("Recording Host", LoadIconA(nullptr, IDI_QUESTION)) {}
 
-void RecordingHost::GetMessageText(int id, char* buffer, int bufferSize)
-{
-    m_textRequests.push_back(id);
-    snprintf(buffer, bufferSize, "host message %d", id);
-}
-
-void RecordingHost::ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption,
-                                UINT style, HICON icon)
-{
-    m_shown.push_back({ id, text ? text : "", owner, reserved, caption ? caption : "", style, icon });
-}
-
 // ---- plug-in
 
 PluginLibrary::PluginLibrary(const std::string& path)

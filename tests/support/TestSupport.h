@@ -62,29 +62,13 @@ void WriteTextFile(const std::string& path, const std::string& content);
 void CopyFromBin(const std::string& name, const std::string& folder, const std::string& newName = "");
 void DeleteTree(const std::string& path);
 
-// One call of the host's message service.
-struct HostMessageCall
-{
-    int id;
-    std::string text;
-    HWND owner;
-    int reserved;
-    std::string caption;
-    UINT style;
-    HICON icon;
-};
+using hostkit::HostMessageCall;
 
 // A host context whose message service records calls and shows nothing.
 class RecordingHost : public hostkit::HostContextBase
 {
 public:
     RecordingHost();
-    void GetMessageText(int id, char* buffer, int bufferSize) override;
-    void ShowMessage(HWND owner, int id, const char* text, int reserved, const char* caption, UINT style,
-                     HICON icon) override;
-
-    std::vector<int> m_textRequests;
-    std::vector<HostMessageCall> m_shown;
 };
 
 // The test program's application object and main window (created by the test main).
