@@ -45,15 +45,29 @@ private:
     HandleGuard m_thread;
 };
 
-// Library allocation failures become the framework's memory exception, like the conversions'.
-void AppendImage(std::wstring& list, const CString& image)
+// The list ends each path with a comma, so a path that holds one would be read as two pages: such
+// a page goes by its short form, which holds none. False when it has no comma-free form.
+bool AppendImage(std::wstring& list, const CString& image)
 {
     CA2W wide(image, CP_THREAD_ACP);
+    std::wstring path = wide.c_str();
+    if (path.find(L',') != std::wstring::npos) {
+        DWORD needed = GetShortPathNameW(path.c_str(), nullptr, 0);
+        if (needed == 0) return false;
+        std::wstring shortPath(needed, L'\0');
+        DWORD n = GetShortPathNameW(path.c_str(), &shortPath[0], needed);
+        if (n == 0 || n >= needed) return false;
+        shortPath.resize(n);
+        if (shortPath.find(L',') != std::wstring::npos) return false;
+        path.swap(shortPath);
+    }
+    // Library allocation failures become the framework's memory exception, like the conversions'.
     try {
-        AppendListEntry(list, wide.c_str());
+        AppendListEntry(list, path.c_str());
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
     }
+    return true;
 }
 
 std::unique_ptr<wchar_t[]> CopyList(const std::wstring& list)
@@ -96,15 +110,18 @@ int apiOcr(CStringArray* images, CStringArray* outputs)
         std::wstring list;
         const int pagesPerDoc = theApp.m_nPagesPerDoc;
         AddLog(kLogSource, kLogFunction, pagesPerDoc == 0 ? 527 : 538, pagesPerDoc == 0 ? "Single File..." : "Per Page...");
+        // A document whose pages cannot all be listed is not handed over: it would be converted
+        // from the wrong pages.
+        bool pagesListed = pathFits;
         if (pathFits) {
             const PageRange pages = PagesOfDocument(static_cast<size_t>(i), pagesPerDoc,
                                                     static_cast<size_t>(images->GetCount()));
-            for (size_t j = pages.first; j < pages.first + pages.count; ++j)
-                AppendImage(list, images->GetAt(static_cast<INT_PTR>(j)));
+            for (size_t j = pages.first; pagesListed && j < pages.first + pages.count; ++j)
+                pagesListed = AppendImage(list, images->GetAt(static_cast<INT_PTR>(j)));
         }
 
         int result = 1;
-        if (pathFits && AdaptorBound()) {
+        if (pagesListed && AdaptorBound()) {
             std::unique_ptr<wchar_t[]> copy = CopyList(list);
             result = theApp.m_engine.pfnMultiImage2File(1, copy.get(), languageCode, formatCode, outputPath);
         }

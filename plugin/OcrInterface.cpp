@@ -6,7 +6,6 @@
 #include "OpenCommand.h"
 #include "OutputFormat.h"
 #include <shellapi.h>
-#include <cstring>
 
 int apiInit(OcrDescriptor** descriptorOut, CRegExt engineRoot, CRegExt pluginKey, HostContext* host)
 {
@@ -110,8 +109,7 @@ int apiGetExtension(char* buffer)
 {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CString extension = FormatExtensionNoDot(theApp.m_dlgCfg.m_nFormat);
-    // The caller's buffer holds the extension text of the current format and its NUL.
-    std::strcpy(buffer, extension);
+    lstrcpynA(buffer, extension, kHostExtensionBytes);
     return 1;
 }
 

@@ -2,8 +2,11 @@
 
 CString FormatExtension(int format)
 {
+    const OutputFormat& f = kOutputFormats[IsFormatIndex(format) ? format : kFormatText];
     CString extension;
-    extension.LoadString(kOutputFormats[IsFormatIndex(format) ? format : kFormatText].extensionId);
+    extension.LoadString(f.extensionId);
+    const int length = extension.GetLength() - 1;
+    if (length < 1 || length >= kHostExtensionBytes) extension = f.builtInExtension;
     return extension;
 }
 

@@ -6,7 +6,7 @@
 //   init_word=N     first 32-bit word written into the 128-byte block (default 0)
 //   doc_results=a,b result of the 1st, 2nd... ZELMultiImage2File call; later calls return 0
 //   doc_sleep_ms=N  sleep per document (default 0)
-//   write_output=0|1 write the output file (default 1)
+//   write_output=0|1 write the output file (default 1); a write that fails returns 2
 // ZELOCR_JOURNAL names the journal: one UTF-8 line per call, fields separated by TAB.
 #include "Guard.h"
 #include <windows.h>
@@ -22,6 +22,8 @@ const size_t kEnginePathAreaUnits = 16640 / sizeof(wchar_t);
 const size_t kInfoBlockBytes = 128;
 // An engine path that names no existing file fails the initialise with this result.
 const int kInitFailed = 5;
+// A document whose output file could not be written.
+const int kWriteFailed = 2;
 
 struct Control
 {
@@ -315,8 +317,10 @@ int ZELMultiImage2File(int mode, const wchar_t* imageList, int language, int for
         Journal("multi\tmode=" + std::to_string(mode) + "\tlanguage=" + std::to_string(language) + "\tformat=" +
                 std::to_string(format) + "\toutput=" + Utf8(outputPath) + "\timages=" + Utf8(imageList));
         if (c.docSleepMs) Sleep(c.docSleepMs);
-        if (c.writeOutput && outputPath && *outputPath)
-            WriteWholeFile(outputPath, OutputFor(format, SplitImages(imageList)));
+        // A file that could not be written is a failed document, whatever the control file says.
+        if (c.writeOutput &&
+            (!outputPath || !*outputPath || !WriteWholeFile(outputPath, OutputFor(format, SplitImages(imageList)))))
+            return kWriteFailed;
         return result;
     } catch (...) {
         return -1;

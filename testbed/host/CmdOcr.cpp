@@ -67,19 +67,27 @@ bool ParseArguments(const std::vector<std::string>& args, OcrArguments& a)
     return true;
 }
 
-void ListOutputs(HostSession& s, const std::vector<std::string>& outputs)
+// Lists each document's output file; false when one of them is missing (a folder of that name
+// is no output).
+bool ListOutputs(HostSession& s, const std::vector<std::string>& outputs)
 {
     char extension[64] = "";
     s.plugin.Slot<PFN_apiGetExtension>(kSlotGetExtension)(extension);
     extension[sizeof extension - 1] = '\0';
-    for (const std::string& base : outputs) {
-        std::string file = base + extension;
+    bool all = true;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        std::string file = outputs[i] + extension;
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data))
+        if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data) &&
+            !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             std::printf("output %s (%lu bytes)\n", file.c_str(), data.nFileSizeLow);
-        else
+        } else {
             std::printf("output %s missing\n", file.c_str());
+            std::fprintf(stderr, "ocr: document %u has no output file %s\n", static_cast<unsigned>(i + 1), file.c_str());
+            all = false;
+        }
     }
+    return all;
 }
 
 int RunOcr(HostSession& s, const std::vector<std::string>& args)
@@ -125,8 +133,7 @@ int RunOcr(HostSession& s, const std::vector<std::string>& args)
         std::printf("apiOcr failed: %s\n", text);
         return 1;
     }
-    ListOutputs(s, a.outputs);
-    return 0;
+    return ListOutputs(s, a.outputs) ? 0 : 1;
 }
 
 HostCommand ocr("ocr",
@@ -136,7 +143,8 @@ HostCommand ocr("ocr",
                 "images and one output base per document (apiOcr; the plug-in appends the format's extension) "
                 "and lists the output files. --register-engine first registers the engine key \"DUDERIZ11 1\" "
                 "naming DIR (default: this program's folder). Keys default to HKCU\\Software\\Pagenta\\Engines "
-                "and HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11. Exits 1 when apiInit returns 0",
+                "and HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11. Exits 1 when apiInit returns 0 or a document has no "
+                "output file",
                 RunOcr);
 
 } // namespace

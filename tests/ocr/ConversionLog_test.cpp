@@ -53,3 +53,18 @@ TEST_F(ConversionTest, CreatesNoLogFileWhenThereIsNone)
     EXPECT_EQ(1u, Documents().size());
     EXPECT_FALSE(log.Exists());
 }
+
+TEST_F(ConversionTest, OutputThatCannotBeWrittenIsAFailedDocument)
+{
+    log_tests::DesktopLog log;
+    log.Create();
+    StoreSettings({ 0, 1, 0 });
+    ASSERT_EQ(1, Init());
+    dir.MakeDir("taken.txt"); // a folder where the file should be
+    EXPECT_EQ(1, Ocr(PageImages(dir.Path(), 3), { dir.File("missing folder\\a."), dir.File("taken."), dir.File("c.") }));
+    const std::string failed0 = "\t [DUDERIZ11] [FUNCTION:apiOcr] [LINE:0567] LOG:0 nExportNum convert fail..";
+    const std::string failed1 = "\t [DUDERIZ11] [FUNCTION:apiOcr] [LINE:0567] LOG:1 nExportNum convert fail..";
+    EXPECT_EQ((std::vector<std::string>{ kPerPage, failed0, kPerPage, failed1, kPerPage }), Tails(log)) << log.Read();
+    EXPECT_EQ(3u, Documents().size());
+    EXPECT_TRUE(FileExists(dir.File("c.txt")));
+}

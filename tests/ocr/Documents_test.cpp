@@ -368,3 +368,51 @@ TEST_F(ConversionTest, EndsTheProgressThreadWhenATextConversionThrows)
     EXPECT_EQ(2u, Documents().size());
     EXPECT_EQ(nullptr, FindProgressWindow());
 }
+
+// ---- page images whose paths hold a comma: the list ends each path with one
+
+TEST_F(ConversionTest, PageWithACommaGoesByItsShortFormAndKeepsThePageCount)
+{
+    log_tests::DesktopLog log;
+    log.Create();
+    StoreSettings({ 0, 0, 0 });
+    ASSERT_EQ(1, Init());
+    std::string folder = dir.MakeDir("scan, monday");
+    std::vector<std::string> images = { folder + "\\page 1, front.png", dir.File("p1.png") };
+    for (const std::string& i : images) WriteTextFile(i, "page");
+
+    EXPECT_EQ(1, Ocr(images, { dir.File("doc.") }));
+
+    std::vector<AdaptorCall> calls = Documents();
+    ASSERT_EQ(1u, calls.size());
+    const std::string list = calls[0].Get("images");
+    // Seen under Wine: GetShortPathName gives hashed 8.3 names (such as "SCANM~XX") for both the
+    // folder and the file that hold the comma.
+    char expected[MAX_PATH] = "";
+    ASSERT_NE(0u, GetShortPathNameA(images[0].c_str(), expected, sizeof expected));
+    EXPECT_EQ(ExpectedList({ expected, images[1] }), list);
+    EXPECT_EQ(2, std::count(list.begin(), list.end(), ',')) << list;
+    EXPECT_EQ(std::string::npos, std::string(expected).find(',')) << expected;
+    EXPECT_TRUE(log.LinesOf("apiOcr").size() == 1) << log.Read();
+}
+
+TEST_F(ConversionTest, PageWithACommaAndNoShortFormFailsOnlyItsDocument)
+{
+    log_tests::DesktopLog log;
+    log.Create();
+    StoreSettings({ 0, 1, 0 });
+    ASSERT_EQ(1, Init());
+    // A page that does not exist has no short form.
+    std::vector<std::string> images = { dir.File("gone, page.png"), dir.File("p1.png") };
+    WriteTextFile(images[1], "page");
+
+    EXPECT_EQ(1, Ocr(images, { dir.File("a."), dir.File("b.") }));
+
+    std::vector<AdaptorCall> calls = Documents();
+    ASSERT_EQ(1u, calls.size()) << "the document of the unlistable page is not handed over";
+    EXPECT_EQ(ExpectedList({ images[1] }), calls[0].Get("images"));
+    EXPECT_FALSE(FileExists(dir.File("a.txt")));
+    const std::vector<std::string> lines = log.LinesOf("apiOcr");
+    ASSERT_EQ(3u, lines.size()) << log.Read();
+    EXPECT_NE(std::string::npos, lines[1].find("[LINE:0567] LOG:0 nExportNum convert fail..")) << lines[1];
+}

@@ -61,3 +61,60 @@ TEST(HostOcrCommand, StopsWhenNoEngineIsReady)
     EXPECT_TRUE(OutputLines(run.output, "apiOcr").empty()) << run.output;
     EXPECT_TRUE(adaptor.Calls("multi").empty());
 }
+
+namespace {
+
+// The host stand-in's ocr command over the given pages and output bases, PDF one page a document.
+ProcessResult RunOcr(const ScratchDir& dir, const std::string& plugin, const std::vector<std::string>& images,
+                     const std::vector<std::string>& outputs)
+{
+    ScratchKey engineRoot("engines"), pluginKey("plugin");
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 1);
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, 1);
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPagesToFile.name, 1);
+    HostFolder host(dir, "host", true);
+    AdaptorSetup adaptor(dir.Path());
+    std::string command = Quote(host.Exe()) + " --plugin " + Quote(plugin) + " ocr";
+    for (const std::string& i : images) command += " " + Quote(i);
+    for (const std::string& o : outputs) command += " --out " + Quote(o);
+    command += " --engine-root " + engineRoot.HostArgument() + " --plugin-key " + pluginKey.HostArgument() +
+               " --register-engine --engine-folder " + Quote(BinDir());
+    return RunProcess(command, 60000, adaptor.Environment());
+}
+
+} // namespace
+
+TEST(HostOcrCommand, FailsAndNamesTheDocumentWithoutAFile)
+{
+    ScratchDir dir;
+    std::vector<std::string> images = PageImages(dir.Path(), 3);
+    for (const std::string& i : images) WriteTextFile(i, "page");
+    dir.MakeDir("taken.pdf");
+    ProcessResult run = RunOcr(dir, BinDir() + "\\DUDERIZ.dll", images,
+                               { dir.File("good"), dir.File("no such folder\\scan"), dir.File("taken") });
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(1u, run.exitCode) << run.output;
+    std::vector<std::string> listed = OutputLines(run.output, "output ");
+    ASSERT_EQ(3u, listed.size()) << run.output;
+    EXPECT_EQ(0u, listed[0].find("output " + dir.File("good.pdf") + " (")) << listed[0];
+    EXPECT_EQ("output " + dir.File("no such folder\\scan.pdf") + " missing", listed[1]);
+    EXPECT_EQ("output " + dir.File("taken.pdf") + " missing", listed[2]) << "a folder is no output";
+    EXPECT_NE(std::string::npos, run.output.find("ocr: document 2 has no output file")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ocr: document 3 has no output file")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("ocr: document 1 ")) << run.output;
+    EXPECT_TRUE(FileExists(dir.File("good.pdf")));
+}
+
+TEST(HostOcrCommand, ExtensionTooLongForTheHostGivesTheBuiltInOneForFileAndHostAlike)
+{
+    ScratchDir dir;
+    std::string folder = dir.MakeDir("plugin");
+    CopyFromBin("DUDERIZ.dll", folder);
+    CopyFromBin("DudeRiz11ResLongExt.dll", folder, "DudeRiz11Res.dll");
+    std::vector<std::string> images = PageImages(dir.Path(), 1);
+    WriteTextFile(images[0], "page");
+    ProcessResult run = RunOcr(dir, folder + "\\DUDERIZ.dll", images, { dir.File("scan") });
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_TRUE(FileExists(dir.File("scan.pdf"))) << run.output;
+}

@@ -39,7 +39,7 @@ TEST(ModuleState, ExtensionComesFromThePluginAndHostStateIsBack)
 struct ResourceCase
 {
     const char* name;
-    bool altBesidePlugin;
+    const char* besidePlugin; // copied there as DudeRiz11Res.dll; null: none
     const char* expected;    // format 0, before apiInit
     const char* expectedPdf; // format 1 loaded from the settings
 };
@@ -52,13 +52,13 @@ TEST_P(ResourceModule, StringsComeFromTheModuleBesideThePlugin)
     ScratchDir dir;
     std::string folder = dir.MakeDir("plugin");
     CopyFromBin("DUDERIZ.dll", folder);
-    if (c.altBesidePlugin) CopyFromBin("DudeRiz11ResAlt.dll", folder, "DudeRiz11Res.dll");
+    if (c.besidePlugin) CopyFromBin(c.besidePlugin, folder, "DudeRiz11Res.dll");
     std::string resPath = folder + "\\DudeRiz11Res.dll";
     {
         PluginLibrary plugin(folder + "\\DUDERIZ.dll");
         ASSERT_TRUE(plugin.Loaded());
         EXPECT_EQ(c.expected, Extension(plugin));
-        EXPECT_EQ(c.altBesidePlugin, GetModuleHandleA(resPath.c_str()) != nullptr);
+        EXPECT_EQ(c.besidePlugin != nullptr, GetModuleHandleA(resPath.c_str()) != nullptr);
 
         ScratchKey engineRoot("engine"), pluginKey("settings");
         engineRoot.SetString("DUDERIZ11 1", "Exe RegPath", BinDir());
@@ -73,8 +73,10 @@ TEST_P(ResourceModule, StringsComeFromTheModuleBesideThePlugin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ResourceModule,
-                         ::testing::Values(ResourceCase{ "Present", true, "atx", "apd" },
-                                           ResourceCase{ "Absent", false, "txt", "pdf" }),
+                         ::testing::Values(ResourceCase{ "Present", "DudeRiz11ResAlt.dll", "atx", "apd" },
+                                           ResourceCase{ "Absent", nullptr, "txt", "pdf" },
+                                           // Texts longer than the host's four bytes: the built-in ones.
+                                           ResourceCase{ "LongExtensions", "DudeRiz11ResLongExt.dll", "txt", "pdf" }),
                          [](const ::testing::TestParamInfo<ResourceCase>& i) { return i.param.name; });
 
 TEST(ResourceModule, OnlyBesideTheHostIsNotUsed)
