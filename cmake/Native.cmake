@@ -9,3 +9,8 @@ if(BUILD_TESTING)
   include(GoogleTest)
   add_subdirectory(tests/text)
 endif()
+
+# libFuzzer comes with clang.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_subdirectory(tests/fuzz)
+endif()

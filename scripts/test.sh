@@ -8,6 +8,8 @@ bash scripts/setup.sh
 cmake --preset native
 cmake --build --preset native
 ctest --preset native
+# A few seconds per fuzz target; scripts/fuzz.sh SECONDS is the long run.
+DUDERIZ_SETUP_DONE=1 bash scripts/fuzz.sh 5
 cmake --preset mingw-i686
 cmake --build --preset mingw-i686
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset mingw-i686 "$@"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of the text core (under ASan and UBSan) for SECONDS each (default 60),
+# from its seed corpus in tests/fuzz/corpus/ plus what earlier runs found (build/native/fuzz-corpus/).
+# Prints each target's executions; exits non-zero on the first finding, whose input libFuzzer saves
+# as build/native/fuzz/crash-* (add it to the seeds and a test once it is mended).
+#   bash scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+seconds=${1:-60}
+[ -n "${DUDERIZ_SETUP_DONE:-}" ] || bash scripts/setup.sh
+cmake --preset native >/dev/null
+cmake --build --preset native
+for target in build/native/fuzz/fuzz_*; do
+  name=$(basename "$target")
+  work=build/native/fuzz-corpus/$name
+  mkdir -p "$work"
+  log=build/native/fuzz/$name.log
+  echo "fuzz: $name for ${seconds}s"
+  if ! (cd build/native/fuzz && "./$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+        -rss_limit_mb=2048 "../../../$work" "../../../tests/fuzz/corpus/$name") >"$log" 2>&1; then
+    tail -40 "$log"
+    echo "fuzz: $name found a fault (see $log)" >&2
+    exit 1
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  echo "fuzz: $name: $runs executions ($speed per second), no finding"
+done

@@ -1,0 +1,30 @@
+// The stored language text: any bytes split without reading or writing past them, and what the
+// split gives is stored back to the same fields.
+#include "FuzzInput.h"
+#include "SettingsText.h"
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    const std::string text = in.Rest();
+    std::vector<char> exact(text.begin(), text.end());
+    exact.push_back('\0');
+
+    LanguageFields f = SplitLanguageSetting(exact.data());
+    FUZZ_CHECK(f.hasNumber || f.number == 0);
+    FUZZ_CHECK(f.hasCode || f.code == 0);
+    FUZZ_CHECK(f.name.find(',') == std::string::npos);
+    FUZZ_CHECK(f.name.find('\0') == std::string::npos);
+
+    if (f.hasNumber && f.hasName && f.hasCode) {
+        LanguageFields again = SplitLanguageSetting(FormatLanguageSetting(f.number, f.name.c_str(), f.code).c_str());
+        FUZZ_CHECK(again.hasNumber && again.number == f.number);
+        FUZZ_CHECK(again.hasName && again.name == f.name);
+        FUZZ_CHECK(again.hasCode && again.code == f.code);
+    }
+
+    int value = 12345;
+    if (!ParseDecimal(exact.data(), value)) FUZZ_CHECK(value == 12345);
+    return 0;
+}
