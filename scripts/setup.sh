@@ -6,10 +6,16 @@ packages=(
   cmake make git
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386
-  xvfb xauth
+  xvfb xauth x11-utils
   googletest
   imagemagick
-  clang-14 libclang-rt-14-dev
+  # The native build and the reference engine: the text core and its fuzzers, the recogniser over
+  # Tesseract, its language data, the readers that read results back, the font test pages use.
+  clang-14 libclang-rt-14-dev pkg-config
+  tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr-fra
+  libtesseract-dev libleptonica-dev libxlsxwriter-dev
+  poppler-utils unrtf xlsx2csv python3 python3-openpyxl
+  fonts-dejavu-core
 )
 
 SUDO=""
