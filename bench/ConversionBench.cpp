@@ -36,6 +36,10 @@ const double kWaitTo = 1.95;
 const int kPollingSettleMs = 300;
 const int kPollingMs = 1500;
 const int kIdleMs = 1500;
+// The span over which the cost of a reading is taken, and the pause around it that lets the
+// kernel bring the reading thread's run time up to date.
+const double kReadingSpan = 0.25;
+const int kSettleMs = 20;
 // (b): the two sizes of each slope.
 const int kFewDocuments = 200;
 const int kManyDocuments = 1200;
@@ -147,26 +151,14 @@ private:
 // CPU over wall time between pairs of readings: of this process, of its wineserver, of both.
 struct CpuShare
 {
-    std::vector<double> process, server, both;
+    std::vector<double> process, server, both, wallMs;
     void Add(const CpuReading& from, const CpuReading& to)
     {
         double wall = to.wall - from.wall;
         process.push_back((to.process - from.process) / wall);
         server.push_back((to.server - from.server) / wall);
         both.push_back((to.process - from.process + to.server - from.server) / wall);
-    }
-};
-
-// CPU per event, in ms, between pairs of readings.
-struct CpuCost
-{
-    std::vector<double> process, server, both, wall;
-    void Add(const CpuReading& from, const CpuReading& to)
-    {
-        process.push_back(1e3 * (to.process - from.process));
-        server.push_back(1e3 * (to.server - from.server));
-        both.push_back(1e3 * (to.process - from.process + to.server - from.server));
-        wall.push_back(1e3 * (to.wall - from.wall));
+        wallMs.push_back(1e3 * wall);
     }
 };
 
@@ -395,23 +387,31 @@ bool DesktopLogPresent()
 
 void RunCpu(Bench& bench, CpuClock& clock)
 {
-    // What a reading itself costs: part of every figure's span holds about one.
-    CpuCost reading;
+    // What a reading itself costs: part of every figure's span holds about one. A running thread's
+    // schedstat lags by up to a scheduler tick, so one reading cannot time another; many readings
+    // are timed instead, from and to a moment just after a pause.
+    std::vector<double> readingProcessUs, readingServerUs;
     for (int i = 0; i < kQuickRuns; ++i) {
+        Sleep(kSettleMs);
         CpuReading from = clock.Now();
-        reading.Add(from, clock.Now());
+        int readings = 0;
+        while (clock.Now().wall - from.wall < kReadingSpan) ++readings;
+        Sleep(kSettleMs);
+        CpuReading to = clock.Now();
+        readingProcessUs.push_back(1e6 * (to.process - from.process) / readings);
+        readingServerUs.push_back(1e6 * (to.server - from.server) / readings);
     }
     std::printf("CPU from Linux's /proc: this process (Unix pid %lu)", clock.ProcessPid());
     if (clock.ServerPid()) std::printf(" and the prefix's wineserver (pid %lu)", clock.ServerPid());
     else std::printf("; the prefix's wineserver was NOT found, its CPU counts as 0");
     std::printf(",\n  each the sum of its threads' run times (schedstat, ns); a reading costs %.1f us of the\n"
                 "  process's CPU and %.1f us of the wineserver's (medians)\n",
-                1e3 * SpreadOf(reading.process).median, 1e3 * SpreadOf(reading.server).median);
+                SpreadOf(readingProcessUs).median, SpreadOf(readingServerUs).median);
 
     // After a first conversion has loaded what the first window of a process needs.
     bench.Control(0);
     bench.Ocr(1, 1);
-    CpuCost window;
+    CpuShare window;
     for (int i = 0; i < kQuickRuns; ++i) {
         CpuReading from = clock.Now();
         bench.Ocr(1, 1);
@@ -434,10 +434,9 @@ void RunCpu(Bench& bench, CpuClock& clock)
     PrintShare("the waiting in it, 0.45 s to 1.95 s", waiting);
     std::printf("      (goal for both: at most 1%%: %s)\n", SpreadOf(waiting.both).max <= 0.01 ? "met" : "missed");
     PrintShare("zero-time-out polling waiter, 1.5 s", polling);
-    std::printf("    a conversion whose adaptor returns at once (the window made, shown, destroyed), in ms:\n"
-                "      this process %s CPU, wineserver %s CPU, both %s CPU, wall %s\n",
-                Format(SpreadOf(window.process), "%.1f").c_str(), Format(SpreadOf(window.server), "%.1f").c_str(),
-                Format(SpreadOf(window.both), "%.1f").c_str(), Format(SpreadOf(window.wall), "%.0f").c_str());
+    PrintShare("a conversion whose adaptor returns at once", window);
+    std::printf("      (the window made, shown and destroyed: %s ms of wall time)\n",
+                Format(SpreadOf(window.wallMs), "%.0f").c_str());
 }
 
 // One figure of (b): the plug-in's wall time per unit beyond the adaptor's, from two sizes.

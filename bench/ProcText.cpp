@@ -1,4 +1,5 @@
 #include "ProcText.h"
+#include <sstream>
 
 bool LeadingNumber(const std::string& text, unsigned long long& number)
 {
@@ -38,6 +39,24 @@ std::string WinePrefixOf(const std::string& environment)
     }
     while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
     return prefix;
+}
+
+bool StatCpuTicks(const std::string& stat, unsigned long long& ticks)
+{
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    int i = 3;
+    // Fields 3 to 13 come before utime (14) and stime (15).
+    for (; i <= 15 && fields >> field; ++i) {
+        if (i == 14 && (!AllDigits(field) || !LeadingNumber(field, utime))) return false;
+        if (i == 15 && (!AllDigits(field) || !LeadingNumber(field, stime))) return false;
+    }
+    if (i <= 15) return false;
+    ticks = utime + stime;
+    return true;
 }
 
 std::string ProgramName(const std::string& cmdline)

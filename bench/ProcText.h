@@ -14,6 +14,11 @@ bool EnvironValue(const std::string& environment, const std::string& name, std::
 // trailing slash; empty when neither is set.
 std::string WinePrefixOf(const std::string& environment);
 
+// User plus system time, in clock ticks, of a process's stat line (fields 14 and 15); the command
+// name in field 2 may hold spaces and parentheses, so the fields are counted from its last ')'.
+// False when the line ends before them or either is no number.
+bool StatCpuTicks(const std::string& stat, unsigned long long& ticks);
+
 // The file name, without its folder, of the program of a NUL-separated cmdline.
 std::string ProgramName(const std::string& cmdline);
 

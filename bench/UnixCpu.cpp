@@ -2,7 +2,6 @@
 #include "ProcText.h"
 #include <atomic>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 namespace unixcpu {
@@ -176,19 +175,9 @@ void WatchThreadEnds(ThreadCpuMeter* meter) { g_endsWatched = meter; }
 double KernelTickSeconds(unsigned long pid)
 {
     std::string stat;
-    if (!ReadLinuxFile("/proc/" + std::to_string(pid) + "/stat", stat)) return -1;
-    // The command name in field 2 may hold spaces; it ends at the last ')'.
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // Fields 3 to 13 come before utime (14) and stime (15).
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 && !LeadingNumber(field, utime)) return -1;
-        if (i == 15 && !LeadingNumber(field, stime)) return -1;
-    }
-    return static_cast<double>(utime + stime) / kTicksPerSecond;
+    unsigned long long ticks = 0;
+    if (!ReadLinuxFile("/proc/" + std::to_string(pid) + "/stat", stat) || !StatCpuTicks(stat, ticks)) return -1;
+    return static_cast<double>(ticks) / kTicksPerSecond;
 }
 
 } // namespace unixcpu
