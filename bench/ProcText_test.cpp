@@ -2,6 +2,7 @@
 // name with spaces and parentheses, a variable whose name another one starts with, overflow.
 #include "ProcText.h"
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -12,10 +13,26 @@ std::string Env(std::initializer_list<const char*> entries)
     return text;
 }
 
+struct NumberCase
+{
+    std::string text;
+    bool ok;
+    unsigned long long number;
+};
+
+// A text that does not parse leaves the number as it was.
+void ExpectNumbers(bool (*parse)(const std::string&, unsigned long long&), const std::vector<NumberCase>& cases)
+{
+    for (const NumberCase& c : cases) {
+        unsigned long long number = 7;
+        EXPECT_EQ(parse(c.text, number), c.ok) << c.text;
+        EXPECT_EQ(number, c.ok ? c.number : 7ULL) << c.text;
+    }
+}
+
 TEST(ProcText, LeadingNumberReadsTheDigitsAtTheStart)
 {
-    struct Case { const char* text; bool ok; unsigned long long number; };
-    const Case cases[] = {
+    ExpectNumbers(LeadingNumber, {
         { "3125000 41000 17\n", true, 3125000 },
         { "0", true, 0 },
         { "18446744073709551615", true, 18446744073709551615ULL },
@@ -23,30 +40,19 @@ TEST(ProcText, LeadingNumberReadsTheDigitsAtTheStart)
         { "", false, 0 },
         { " 12", false, 0 },
         { "-1", false, 0 },
-    };
-    for (const Case& c : cases) {
-        unsigned long long number = 7;
-        EXPECT_EQ(LeadingNumber(c.text, number), c.ok) << c.text;
-        EXPECT_EQ(number, c.ok ? c.number : 7ULL) << c.text;
-    }
+    });
 }
 
 TEST(ProcText, StatCpuTicksAddsUserAndSystemAfterTheCommandName)
 {
-    struct Case { std::string stat; bool ok; unsigned long long ticks; };
     const std::string tail = " S 1 2 3 4 5 6 7 8 9 10 250 31 0 0 20 0 4 0\n";
-    const Case cases[] = {
+    ExpectNumbers(StatCpuTicks, {
         { "4242 (wineserver)" + tail, true, 281 },
         { "4242 (a b) c) d)" + tail, true, 281 },
         { "4242 (x) S 1 2 3 4 5 6 7 8 9 10 250", false, 0 },
         { "4242 (x) S 1 2 3 4 5 6 7 8 9 10 250 3x 0", false, 0 },
         { "4242 wineserver S 1 2 3 4 5 6 7 8 9 10 250 31", false, 0 },
-    };
-    for (const Case& c : cases) {
-        unsigned long long ticks = 7;
-        EXPECT_EQ(StatCpuTicks(c.stat, ticks), c.ok) << c.stat;
-        EXPECT_EQ(ticks, c.ok ? c.ticks : 7ULL) << c.stat;
-    }
+    });
 }
 
 TEST(ProcText, EnvironValueMatchesWholeNamesOnly)
