@@ -87,7 +87,7 @@ void Unanswered(const char* title, const std::string& options)
 
 int main()
 {
-    std::printf("Live log lines, as shares of the send's bound (the bound itself is printed by neither):\n");
+    std::printf("Live log lines, each as a share of the send's bound:\n");
     {
         Viewer viewer("");
         if (!viewer.Ready()) {
