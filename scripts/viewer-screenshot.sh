@@ -51,7 +51,7 @@ reg_add "$keys\\Plugin\\Private" /v 'Page Single File' /t REG_DWORD /d 1
 reg_add "$keys\\Plugin\\Private" /v PagesToFile /t REG_DWORD /d 1
 engine=(--engine-root "$keys\\Engine" --plugin-key "$keys\\Plugin" --register-engine)
 
-wine_run "$bin/LogViewer.exe" --host Pagenta --record "$(winpath "$work")\\lines.txt" --geometry 760x230+0+0 \
+wine_run "$bin/LogViewer.exe" --host Pagenta --record "$(winpath "$work")\\lines.txt" --geometry 860x230+0+0 \
   >"$work/viewer.txt" 2>&1 &
 viewer=$!
 id=$(window_id "LogInfo_Pagenta")
