@@ -3,9 +3,14 @@
 string(REPLACE "." "," DUDERIZ_VERSION_COMMA "${PROJECT_VERSION}")
 set(DUDERIZ_VERSION "${PROJECT_VERSION}")
 
-# duderiz_version_info(target "Description" [COMPANY text] [PRODUCT text]): a VERSIONINFO resource.
+# duderiz_version_info(target "Description" [COMPANY text] [PRODUCT text] [VERSION a.b.c.d]): a
+# VERSIONINFO resource, with the project's version unless told otherwise.
 function(duderiz_version_info target description)
-  cmake_parse_arguments(VI "" "COMPANY;PRODUCT" "" ${ARGN})
+  cmake_parse_arguments(VI "" "COMPANY;PRODUCT;VERSION" "" ${ARGN})
+  if(VI_VERSION)
+    set(DUDERIZ_VERSION "${VI_VERSION}")
+    string(REPLACE "." "," DUDERIZ_VERSION_COMMA "${VI_VERSION}")
+  endif()
   if(NOT VI_COMPANY)
     set(VI_COMPANY "Tavo Software")
   endif()

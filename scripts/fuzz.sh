@@ -11,6 +11,8 @@ seconds=${1:-60}
 cmake --preset native >/dev/null
 cmake --build --preset native
 for target in build/native/fuzz/fuzz_*; do
+  # The logs of earlier runs lie beside the targets.
+  [ -x "$target" ] && [ "${target%.log}" = "$target" ] || continue
   name=$(basename "$target")
   work=build/native/fuzz-corpus/$name
   mkdir -p "$work"

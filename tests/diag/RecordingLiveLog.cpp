@@ -1,5 +1,5 @@
 #include "RecordingLiveLog.h"
-#include "AddLog.h"
+#include "LiveLog.h"
 #include "TestSupport.h"
 #include <shlobj.h>
 
