@@ -142,7 +142,6 @@ void RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
         pool.Fail(kExitUnreadableImage, "cannot read the image " + path);
         return;
     }
-    pixSetInputFormat(image.pix, IFF_UNKNOWN);
     api.ClearAdaptiveClassifier();
     api.SetInputName(path.c_str());
     api.SetImage(image.pix);

@@ -5,6 +5,7 @@
 #include "AdaptorResults.h"
 #include "Arguments.h"
 #include "EngineConfig.h"
+#include "Guard.h"
 #include "WineBridge.h"
 #include <windows.h>
 #include <algorithm>
@@ -35,22 +36,6 @@ struct Engine
 };
 Engine g_engine;
 
-class FileHandle
-{
-public:
-    explicit FileHandle(HANDLE h) : m_h(h) {}
-    ~FileHandle()
-    {
-        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_h; }
-private:
-    HANDLE m_h;
-};
-
 std::wstring Wide(const std::string& utf8)
 {
     if (utf8.empty()) return std::wstring();
@@ -63,7 +48,7 @@ std::wstring Wide(const std::string& utf8)
 
 bool ReadConfigFile(const std::wstring& path, std::string& text, std::string& error)
 {
-    FileHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    FileHandleGuard f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.Valid()) {
         error = std::string("cannot open ") + kConfigFileName;

@@ -1,5 +1,6 @@
 #include "ReferenceFixture.h"
 #include "EngineConfig.h"
+#include "SettingsSchema.h"
 #include <algorithm>
 #include <set>
 
@@ -75,10 +76,12 @@ void ReferenceEngineTest::WriteConfig(const std::string& text) const
 
 void ReferenceEngineTest::StoreSettings(int format, int pagesPerDoc, int languageCode) const
 {
-    pluginKey.SetDWord("Private", "Format", static_cast<DWORD>(format));
-    pluginKey.SetDWord("Private", "Page Single File", pagesPerDoc ? 1 : 0);
-    pluginKey.SetDWord("Private", "PagesToFile", static_cast<DWORD>(pagesPerDoc ? pagesPerDoc : 1));
-    pluginKey.SetString("Private", "Primary Language", "1,Test language," + std::to_string(languageCode));
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, static_cast<DWORD>(format));
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, pagesPerDoc ? 1 : 0);
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPagesToFile.name,
+                       static_cast<DWORD>(pagesPerDoc ? pagesPerDoc : 1));
+    pluginKey.SetString(kPrivateKeyName, settings_schema::kPrimaryLanguage.name,
+                        "1,Test language," + std::to_string(languageCode));
 }
 
 HostRun ReferenceEngineTest::Scan(const std::vector<std::string>& images, const std::vector<std::string>& outputs) const

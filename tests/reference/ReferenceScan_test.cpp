@@ -1,7 +1,7 @@
 // Real scans: Pagenta.exe, the plug-in, the reference adaptor and build/native's recogniser over
 // Tesseract, on pages rendered at build time (bin\testpages). Each test recognises a few pages.
 #include "ReferenceFixture.h"
-#include "../log/DesktopLog.h"
+#include "DesktopLog.h"
 
 using namespace testing_support;
 using namespace reference_tests;
