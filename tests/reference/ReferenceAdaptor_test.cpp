@@ -2,6 +2,7 @@
 // recogniser (a shell script that records its arguments) in place of Tesseract.
 #include "ReferenceFixture.h"
 #include "EngineConfig.h"
+#include "Guard.h"
 #include <cstring>
 
 using namespace testing_support;
@@ -64,15 +65,10 @@ protected:
         EXPECT_TRUE(wine.ToUnix(Wide(fake), unixFake));
         // Wine makes files without the execute bit.
         EXPECT_EQ(0u, wine.Run({ "/bin/chmod", "+x", unixFake }));
-        init = reinterpret_cast<PFN_Init>(reinterpret_cast<void*>(GetProcAddress(module, "ZELInitializeEngine")));
-        multi = reinterpret_cast<PFN_Multi>(reinterpret_cast<void*>(GetProcAddress(module, "ZELMultiImage2File")));
+        init = reinterpret_cast<PFN_Init>(reinterpret_cast<void*>(GetProcAddress(module.Get(), "ZELInitializeEngine")));
+        multi = reinterpret_cast<PFN_Multi>(reinterpret_cast<void*>(GetProcAddress(module.Get(), "ZELMultiImage2File")));
         EXPECT_TRUE(init && multi) << "the reference adaptor lacks its entries";
     }
-    ~ReferenceAdaptor() override
-    {
-        if (module) FreeLibrary(module);
-    }
-
     void WriteConfig(const std::string& text) const { WriteTextFile(engineFolder + "\\" + kConfigFileName, text); }
 
     // ZELInitializeEngine with the engine path in a zero-filled area, and an information block
@@ -114,7 +110,7 @@ protected:
     std::string engineFolder;
     std::string fake;
     WineBridge wine;
-    HMODULE module;
+    ModuleGuard module;
     PFN_Init init = nullptr;
     PFN_Multi multi = nullptr;
     unsigned char block[kBlockBytes + kGuardBytes];

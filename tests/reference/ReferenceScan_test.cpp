@@ -2,6 +2,7 @@
 // Tesseract, on pages rendered at build time (bin\testpages). Each test recognises a few pages.
 #include "ReferenceFixture.h"
 #include "DesktopLog.h"
+#include "Guard.h"
 
 using namespace testing_support;
 using namespace reference_tests;
@@ -17,13 +18,12 @@ std::vector<std::string> HiddenFiles(const std::string& folder)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\.*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
+    FindHandleGuard find(FindFirstFileA((folder + "\\.*").c_str(), &fd));
+    if (!find) return names;
     do {
         std::string n = fd.cFileName;
         if (n != "." && n != "..") names.push_back(n);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
+    } while (FindNextFileA(find.Get(), &fd));
     return names;
 }
 
@@ -144,7 +144,12 @@ TEST_F(ReferenceEngineTest, AnUnreadablePageFailsItsDocumentOnly)
     StoreSettings(kText, 1, 1);
     const std::string broken = dir.File("broken.png");
     WriteTextFile(broken, "not an image\n");
-    ExpectScanned(Scan({ broken, PageImage("english") }, { dir.File("a."), dir.File("b.") }));
+    HostRun run = Scan({ broken, PageImage("english") }, { dir.File("a."), dir.File("b.") });
+    // The host fails a run that left a document without its file; the plug-in went on to the next.
+    EXPECT_EQ(1u, run.process.exitCode) << run.process.output;
+    EXPECT_EQ((std::vector<std::string>{ "apiOcr -> 1" }), run.Lines("apiOcr")) << run.process.output;
+    EXPECT_EQ((std::vector<std::string>{ "ocr: document 1 has no output file " + dir.File("a.txt") }),
+              run.Lines("ocr: document")) << run.process.output;
 
     EXPECT_FALSE(FileExists(dir.File("a.txt")));
     EXPECT_EQ(0u, HiddenFiles(dir.Path()).size()) << "a partial file was left";
