@@ -11,7 +11,7 @@
 # Usage: bench/recognition-bench.sh [--pages N] [--format text|pdf] [--repeat N]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-pages=16 format=text repeat=1
+pages=16 format=text repeat=3
 while [ $# -gt 0 ]; do
   case "$1" in
     --pages) pages=$2; shift 2 ;;
@@ -74,6 +74,8 @@ plugin_path() {
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_start=$(load)
 # The wineserver and the prefix are up before the first timing.
 "$run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 cli=() one=() all=()
@@ -85,6 +87,7 @@ done
 sed -i "s/^jobs *=.*/jobs = 0/" "$conf"
 DUDERIZ_BUILD=build/mingw-i686 tools/winestop.sh
 
+load_end=$(load)
 t_cli=$(printf '%s\n' "${cli[@]}" | median)
 t_one=$(printf '%s\n' "${one[@]}" | median)
 t_all=$(printf '%s\n' "${all[@]}" | median)
@@ -97,8 +100,8 @@ if [ "$format" = text ]; then
     want=$(tr -d '\f' <"$cli_page")
     got=$(awk -v RS='\f' -v n="$n" 'NR == n' "$work/plugin/doc0.txt")
     [ "$want" = "$got" ] || same=no
-    cmp -s "$work/plugin/doc0.txt" "$work/plugin/doc1.txt" || same=no
   done
+  cmp -s "$work/plugin/doc0.txt" "$work/plugin/doc1.txt" || same=no
 fi
 
 cores=$(nproc)
@@ -107,4 +110,5 @@ echo "  (a) plug-in path, one worker / tesseract page by page:      $(ratio "$t_
 echo "  (b) tesseract page by page / plug-in path, $cores workers:      $(ratio "$t_cli" "$t_all")   (goal >= 4.7)"
 echo "      plug-in path, one worker / plug-in path, $cores workers:    $(ratio "$t_one" "$t_all")"
 [ "$format" = text ] && echo "  same text as tesseract alone, serial and parallel alike: $same"
+echo "  load average (1, 5, 15 min) at the start: $load_start; at the end: $load_end"
 exit 0
