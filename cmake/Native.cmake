@@ -1,4 +1,5 @@
-# The native build (clang): the text core and its tests, with no Win32 and no Wine.
+# The native build (clang): what needs no Win32 and no Wine: the text core, and the recogniser that
+# the reference adaptor runs under Wine; their tests.
 add_compile_options(-Wall -Wextra)
 
 add_subdirectory(text)
@@ -8,6 +9,10 @@ if(BUILD_TESTING)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   include(GoogleTest)
   add_subdirectory(tests/text)
+endif()
+add_subdirectory(engine)
+if(BUILD_TESTING)
+  add_subdirectory(tests/engine)
 endif()
 
 # libFuzzer comes with clang.

@@ -1,54 +1,71 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds when needed, registers the engine stand-in and a
-# settings key in the build's own Wine prefix, shows what the plug-in's initialise hands the host,
-# then makes a few sample page images and scans them through the host stand-in (apiInit, apiOcr)
-# and lists the output files produced. It exits non-zero when the plug-in does not initialise or
-# produces no output.
+# The main job, a real scan. Installs what is missing and builds, sets up the reference engine
+# installation (scripts/install-reference-engine.sh: host stand-in, plug-in, reference adaptor,
+# engine folder with the recogniser over Tesseract) and registers it in the build's Wine prefix;
+# renders three A4 pages (English and German paragraphs, two small tables) with ImageMagick and a
+# Debian font; scans them through Pagenta.exe ocr once per format, in German and English; and shows
+# what came back, read by real readers, with the character error rate against the rendered text.
+# It exits non-zero when the plug-in does not initialise or a format produces no file.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . tools/locale.sh
+keys='HKCU\Software\DudeRizMainJob'
+install=build/reference-engine
 if [ -z "${DUDERIZ_MAIN_JOB_DISPLAY:-}" ]; then
-  bash scripts/setup.sh
-  cmake --preset mingw-i686
-  # Only what the job runs: the host, the plug-in with its resources, the adaptor and the engine.
-  cmake --build --preset mingw-i686 --target Pagenta DUDERIZ DudeRiz11Res ZELOCR QUEN_OCR32_DLL
-  # One virtual display for every Wine program of the job: Wine's desktop lives on it from the
-  # first program to the last.
+  bash scripts/install-reference-engine.sh --dest "$install" --engine-root "$keys\\Engine"
+  # One virtual display for every Wine program of the job.
   DUDERIZ_MAIN_JOB_DISPLAY=1 exec xvfb-run -a bash scripts/main-job.sh "$@"
 fi
 
-build=build/mingw-i686
-keys='HKCU\Software\DudeRizMainJob'
-# One PDF every two pages.
-for value in 'Format 1' 'Page Single File 1' 'PagesToFile 2'; do
-  "$build/winerun.sh" reg add "$keys\\Plugin\\Private" /v "${value% *}" /t REG_DWORD /d "${value##* }" /f \
-    </dev/null >/dev/null 2>&1
-done
-"$build/winerun.sh" "$build/bin/Pagenta.exe" init \
-  --engine-root "$keys\\Engine" --plugin-key "$keys\\Plugin" --register-engine
-
-# Five sample pages, drawn with ImageMagick (with text when it has a font).
-scan="$build/main-job"
-rm -rf "$scan" && mkdir -p "$scan"
-font=$(convert -list font 2>/dev/null | sed -n 's/^ *Font: //p' | grep -m1 -i sans || true)
-pages=()
-for n in 1 2 3 4 5; do
-  text=()
-  [ -n "$font" ] && text=(-font "$font" -pointsize 48 -annotate +120+200 "Sample page $n")
-  convert -size 1240x1754 xc:white -fill black "${text[@]}" \
-    -draw "rectangle 120,300 1120,310" -draw "rectangle 120,360 900,370" -draw "rectangle 120,420 1000,430" \
-    "$scan/page$n.png"
-  pages+=("$scan/page$n.png")
-done
+run="build/mingw-i686/winerun.sh"
+setting() { "$run" reg add "$keys\\Plugin\\Private" /v "$1" /t "$2" /d "$3" /f </dev/null >/dev/null 2>&1; }
 winpath() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
 
-args=()
-for p in "${pages[@]}"; do args+=("$(winpath "$p")"); done
-for d in 1 2 3; do args+=(--out "$(winpath "$scan")\\scan$d."); done
-"$build/winerun.sh" "$build/bin/Pagenta.exe" ocr "${args[@]}" \
-  --engine-root "$keys\\Engine" --plugin-key "$keys\\Plugin"
+scan=build/mingw-i686/main-job
+rm -rf "$scan" && mkdir -p "$scan"
+pages=() references=()
+for description in scripts/main-job-pages/page*.txt; do
+  name=$(basename "$description" .txt)
+  tools/render-page.sh "$description" "$scan/$name.png"
+  pages+=("$(winpath "$scan/$name.png")")
+  references+=("$description")
+done
+echo "rendered ${#pages[@]} pages of 300 dpi A4 into $scan"
 
-DUDERIZ_BUILD="$build" tools/winestop.sh
+# One document of all pages; language 4 of the reference engine, German and English (deu+eng).
+setting 'Page Single File' REG_DWORD 0
+setting 'Primary Language' REG_SZ '4,German and English,4'
+formats=(txt pdf rtf xls)
+for index in 0 1 2 3; do
+  setting Format REG_DWORD "$index"
+  echo
+  echo "== scanning to .${formats[$index]}"
+  "$run" "$install/Pagenta.exe" ocr "${pages[@]}" --out "$(winpath "$scan")\\scan." \
+    --engine-root "$keys\\Engine" --plugin-key "$keys\\Plugin"
+done
+DUDERIZ_BUILD=build/mingw-i686 tools/winestop.sh
 
-echo "output files in $scan:"
-ls -l "$scan"/scan*.*
+missing=0
+for f in "${formats[@]}"; do
+  [ -s "$scan/scan.$f" ] || { echo "main job: no scan.$f" >&2; missing=1; }
+done
+[ $missing = 0 ] || exit 1
+
+tools/read-back.py pdf "$scan/scan.pdf" "$scan/scan.pdf.txt"
+tools/read-back.py rtf "$scan/scan.rtf" "$scan/scan.rtf.txt"
+tools/read-back.py xlsx "$scan/scan.xls" "$scan/scan.xls.txt"
+show() { echo; echo "== $1"; cat "$2"; }
+show "scan.txt, the text file" "$scan/scan.txt"
+show "scan.pdf read by pdftotext (the invisible text layer over the page images)" "$scan/scan.pdf.txt"
+show "scan.rtf read by unrtf" "$scan/scan.rtf.txt"
+show "scan.xls (an Office Open XML workbook) read by openpyxl: one sheet per page, cells TAB-separated" \
+  "$scan/scan.xls.txt"
+
+echo
+echo "== character error rate against the rendered text"
+printf '%-34s %s\n' "text file:" "$(tools/cer.py "$scan/scan.txt" "${references[@]}")"
+printf '%-34s %s\n' "PDF text layer (pdftotext):" "$(tools/cer.py "$scan/scan.pdf.txt" "${references[@]}")"
+printf '%-34s %s\n' "RTF (unrtf):" "$(tools/cer.py "$scan/scan.rtf.txt" "${references[@]}")"
+printf '%-34s %s\n' "workbook (openpyxl):" "$(tools/cer.py --skip-prefix '# Page ' "$scan/scan.xls.txt" "${references[@]}")"
+echo
+ls -l "$scan"/scan.txt "$scan"/scan.pdf "$scan"/scan.rtf "$scan"/scan.xls

@@ -1,0 +1,42 @@
+// The recogniser's command line:
+//   ocr-bridge [--jobs N] [--deadline SECONDS] [--psm N] [--tessdata DIR] [--]
+//              LANGUAGE FORMAT OUTPUT IMAGE...
+//   ocr-bridge --check LANGUAGE [--tessdata DIR]
+//   ocr-bridge --version
+#pragma once
+#include <string>
+#include <vector>
+
+namespace ocr_bridge {
+
+enum class OutputFormat { Text, Pdf, Rtf, Workbook };
+
+// "text", "pdf", "rtf", "xlsx"; false for anything else.
+bool ParseFormat(const std::string& name, OutputFormat& format);
+const char* FormatName(OutputFormat format);
+
+// A Tesseract language spec: names of letters, digits and '_' joined by '+' ("deu+eng"). Anything
+// else could name a file outside the language data folder.
+bool IsLanguageSpec(const std::string& spec);
+// The names of a valid spec, in order.
+std::vector<std::string> LanguageNames(const std::string& spec);
+
+struct Arguments
+{
+    enum class Mode { Recognise, Check, Version } mode = Mode::Recognise;
+    std::string language;
+    OutputFormat format = OutputFormat::Text;
+    std::string output;
+    std::vector<std::string> images;
+    unsigned jobs = 0;            // 0: one worker per processor
+    unsigned deadlineSeconds = 0; // 0: none
+    int pageSegmentation = 3;     // Tesseract's own default
+    std::string tessdata;         // empty: Tesseract's default
+};
+
+// Parses argv[1..]; on failure returns false with a one-line reason.
+bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::string& error);
+
+extern const char kUsage[];
+
+} // namespace ocr_bridge

@@ -1,0 +1,185 @@
+// ocr-bridge: recognises the page images of one document with Tesseract and writes them as plain
+// text, searchable PDF, RTF or a workbook. The reference adaptor ZELOCR.dll runs it under Wine,
+// once per document; see Arguments.h for the command line and ExitStatus.h for the results.
+#include "Arguments.h"
+#include "ExitStatus.h"
+#include "PartialFile.h"
+#include "Recognizer.h"
+#include "RtfWriter.h"
+#include "WorkbookWriter.h"
+#include <tesseract/baseapi.h>
+#include <leptonica/allheaders.h>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <unistd.h>
+
+using namespace ocr_bridge;
+
+namespace {
+
+const char kVersion[] = "1.1.0";
+// Tesseract stops at the deadline between words; this long after it the process ends anyway.
+const std::chrono::seconds kDeadlineGrace(10);
+
+int Fail(ExitStatus status, const std::string& message)
+{
+    std::fprintf(stderr, "ocr-bridge: %s\n", message.c_str());
+    return status;
+}
+
+// OpenMP reads its limits when the library loads, before main: one engine per worker gains
+// nothing from further threads, so the program starts again with the limit in place.
+void LimitOpenMpThreads(char** argv)
+{
+    const char* limit = std::getenv("OMP_THREAD_LIMIT");
+    if (limit && std::strcmp(limit, "1") == 0) return;
+    if (setenv("OMP_THREAD_LIMIT", "1", 1) != 0) return;
+    execv("/proc/self/exe", argv);
+    // Without /proc the run goes on with OpenMP's own threads: slower, the same results.
+}
+
+// Ends the process when recognition overruns its deadline by the grace period, removing the
+// partial output first.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::steady_clock::time_point deadline)
+        : m_thread([this, deadline] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_until(lock, deadline + kDeadlineGrace, [this] { return m_finished; })) {
+                  PartialFile::RemoveFromAnywhere();
+                  std::fprintf(stderr, "ocr-bridge: the deadline passed\n");
+                  _exit(kExitDeadline);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+bool WriteAll(const std::string& path, const std::string& content, std::string& error)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+    return ok;
+}
+
+std::string JoinPages(const std::vector<PageResult>& pages)
+{
+    std::string text;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) text += '\f';
+        text += pages[i].text;
+    }
+    return text;
+}
+
+std::string BaseName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int Run(const Arguments& a)
+{
+    if (a.mode == Arguments::Mode::Version) {
+        std::printf("ocr-bridge %s (Tesseract %s)\n", kVersion, tesseract::TessBaseAPI::Version());
+        return kExitOk;
+    }
+    if (a.mode == Arguments::Mode::Check) {
+        std::string error;
+        return LanguageAvailable(a.language, a.tessdata, error) ? kExitOk : Fail(kExitLanguageMissing, error);
+    }
+
+    const bool pdf = a.format == OutputFormat::Pdf;
+    // Tesseract's PDF renderer appends ".pdf" to the name it is given.
+    PartialFile partial(a.output, pdf ? ".pdf" : "");
+    std::string error;
+    if (!partial.Create(error)) return Fail(kExitWriteFailed, error);
+
+    RecognitionJob job;
+    job.images = a.images;
+    job.language = a.language;
+    job.tessdata = a.tessdata;
+    job.pageSegmentation = a.pageSegmentation;
+    unsigned processors = std::thread::hardware_concurrency();
+    job.workers = a.jobs ? a.jobs : (processors ? processors : 1);
+    job.hasDeadline = a.deadlineSeconds > 0;
+    job.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(a.deadlineSeconds);
+    if (pdf) {
+        job.pdfBase = partial.Path().substr(0, partial.Path().size() - 4);
+        job.pdfTitle = BaseName(a.output);
+    }
+
+    RecognitionOutcome outcome;
+    {
+        std::unique_ptr<Watchdog> watchdog(job.hasDeadline ? new Watchdog(job.deadline) : nullptr);
+        outcome = Recognise(job);
+    }
+    if (outcome.status != kExitOk) return Fail(outcome.status, outcome.message);
+
+    bool written = true;
+    switch (a.format) {
+    case OutputFormat::Text: written = WriteAll(partial.Path(), JoinPages(outcome.pages), error); break;
+    case OutputFormat::Rtf: {
+        std::vector<std::string> texts;
+        for (const PageResult& p : outcome.pages) texts.push_back(p.text);
+        written = WriteAll(partial.Path(), RtfDocument(texts), error);
+        break;
+    }
+    case OutputFormat::Workbook: written = WriteWorkbook(partial.Path(), outcome.pages, error); break;
+    case OutputFormat::Pdf: break; // the renderer has written it
+    }
+    if (!written || !partial.Commit(error)) return Fail(kExitWriteFailed, error);
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LimitOpenMpThreads(argv);
+    setMsgSeverity(L_SEVERITY_NONE);
+    Arguments a;
+    std::string error;
+    if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), a, error)) {
+        std::fprintf(stderr, "ocr-bridge: %s\n%s", error.c_str(), kUsage);
+        return kExitUsage;
+    }
+    try {
+        return Run(a);
+    } catch (const std::bad_alloc&) {
+        PartialFile::RemoveFromAnywhere();
+        return Fail(kExitRecognitionFailed, "out of memory");
+    } catch (const std::exception& e) {
+        PartialFile::RemoveFromAnywhere();
+        return Fail(kExitRecognitionFailed, e.what());
+    }
+}

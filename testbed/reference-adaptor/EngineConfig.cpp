@@ -1,0 +1,141 @@
+#include "EngineConfig.h"
+#include "Arguments.h"
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+
+namespace reference_engine {
+
+namespace {
+
+const unsigned long kMaxLanguageCode = 9999;
+const unsigned long kMaxDeadlinePerPage = 24 * 3600;
+const unsigned long kMaxJobs = 1024;
+
+std::string Trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return std::string();
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value)
+{
+    if (text.empty() || text.size() > 10) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    errno = 0;
+    value = std::strtoul(text.c_str(), nullptr, 10);
+    return errno == 0 && value <= max;
+}
+
+bool IsPageSegmentation(unsigned long mode) { return mode == 1 || (mode >= 3 && mode <= 13); }
+
+} // namespace
+
+const std::string& EngineConfig::SpecFor(int code) const
+{
+    auto it = languages.find(code);
+    return it == languages.end() ? defaultLanguage : it->second.spec;
+}
+
+bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::string& error)
+{
+    EngineConfig c;
+    std::set<std::string> seen;
+    std::string text = input.compare(0, 3, "\xEF\xBB\xBF") == 0 ? input.substr(3) : input;
+    size_t pos = 0;
+    int lineNo = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == '#') continue;
+        const std::string where = "line " + std::to_string(lineNo) + ": ";
+        if (line.find('\0') != std::string::npos) {
+            error = where + "holds a NUL";
+            return false;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            error = where + "no '='";
+            return false;
+        }
+        std::string key = Trim(line.substr(0, eq));
+        std::string value = Trim(line.substr(eq + 1));
+        const bool languageKey = key.compare(0, 9, "language ") == 0;
+        if (!languageKey && !seen.insert(key).second) {
+            error = where + key + " given twice";
+            return false;
+        }
+        unsigned long n = 0;
+        if (key == "recogniser") {
+            if (value.empty()) {
+                error = where + "empty recogniser";
+                return false;
+            }
+            c.recogniser = value;
+        } else if (key == "default-language") {
+            if (!ocr_bridge::IsLanguageSpec(value)) {
+                error = where + "not a Tesseract language spec: " + value;
+                return false;
+            }
+            c.defaultLanguage = value;
+        } else if (languageKey) {
+            std::string code = Trim(key.substr(9));
+            size_t comma = value.rfind(',');
+            std::string name = comma == std::string::npos ? std::string() : Trim(value.substr(0, comma));
+            std::string spec = comma == std::string::npos ? std::string() : Trim(value.substr(comma + 1));
+            if (!ParseUnsigned(code, kMaxLanguageCode, n)) {
+                error = where + "not a language code: " + code;
+                return false;
+            }
+            if (name.empty() || name.find(',') != std::string::npos || !ocr_bridge::IsLanguageSpec(spec)) {
+                error = where + "a language is \"name, spec\" with a name without commas";
+                return false;
+            }
+            if (!c.languages.emplace(static_cast<int>(n), EngineLanguage{ name, spec }).second) {
+                error = where + "language " + std::to_string(n) + " given twice";
+                return false;
+            }
+        } else if (key == "page-segmentation") {
+            if (!ParseUnsigned(value, 13, n) || !IsPageSegmentation(n)) {
+                error = where + "page-segmentation is 1 or 3 to 13";
+                return false;
+            }
+            c.pageSegmentation = static_cast<int>(n);
+        } else if (key == "deadline-per-page") {
+            if (!ParseUnsigned(value, kMaxDeadlinePerPage, n) || n == 0) {
+                error = where + "deadline-per-page is a number of seconds above 0";
+                return false;
+            }
+            c.deadlinePerPage = static_cast<unsigned>(n);
+        } else if (key == "jobs") {
+            if (!ParseUnsigned(value, kMaxJobs, n)) {
+                error = where + "jobs is a number from 0 to 1024";
+                return false;
+            }
+            c.jobs = static_cast<unsigned>(n);
+        } else if (key == "tessdata") {
+            c.tessdata = value;
+        } else {
+            error = where + "unknown key " + key;
+            return false;
+        }
+    }
+    if (c.recogniser.empty()) {
+        error = "no recogniser";
+        return false;
+    }
+    if (c.defaultLanguage.empty()) {
+        error = "no default-language";
+        return false;
+    }
+    config = c;
+    return true;
+}
+
+} // namespace reference_engine

@@ -1,0 +1,229 @@
+// The reference ZELOCR.dll: the adaptor's seven entries over a real recogniser. Under Wine it runs
+// the native ocr-bridge (Tesseract) once per document and waits for it; the engine folder's
+// ReferenceEngine.conf names the recogniser and maps the engine's language codes to Tesseract
+// languages.
+#include "AdaptorResults.h"
+#include "Arguments.h"
+#include "EngineConfig.h"
+#include "Guard.h"
+#include "WineBridge.h"
+#include <windows.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace reference_engine;
+
+namespace {
+
+const size_t kEnginePathAreaUnits = 16640 / sizeof(wchar_t);
+const size_t kInfoBlockBytes = 128;
+const DWORD kMaxConfigBytes = 64 * 1024;
+// The recogniser's longest deadline.
+const unsigned long long kMaxDeadlineSeconds = 7ull * 24 * 3600;
+
+// Engine format codes (0 text, 1 RTF, 2 Excel, 3 PDF) as the recogniser's formats.
+const ocr_bridge::OutputFormat kFormats[] = { ocr_bridge::OutputFormat::Text, ocr_bridge::OutputFormat::Rtf,
+                                              ocr_bridge::OutputFormat::Workbook, ocr_bridge::OutputFormat::Pdf };
+
+// The engine as the last ZELInitializeEngine left it; the plug-in calls one entry at a time.
+struct Engine
+{
+    bool ready = false;
+    EngineConfig config;
+    std::string recogniser; // Linux path
+};
+Engine g_engine;
+
+std::wstring Wide(const std::string& utf8)
+{
+    if (utf8.empty()) return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
+    return out;
+}
+
+bool ReadConfigFile(const std::wstring& path, std::string& text, std::string& error)
+{
+    FileHandleGuard f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.Valid()) {
+        error = std::string("cannot open ") + kConfigFileName;
+        return false;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(f.Get(), &size) || size.QuadPart > kMaxConfigBytes) {
+        error = std::string(kConfigFileName) + " is too large";
+        return false;
+    }
+    text.assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!text.empty() && (!ReadFile(f.Get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr) ||
+                          read != text.size())) {
+        error = std::string("cannot read ") + kConfigFileName;
+        return false;
+    }
+    return true;
+}
+
+int FailInit(void* infoBlock, InitFailure reason, const std::string& text)
+{
+    if (infoBlock) {
+        unsigned char* block = static_cast<unsigned char*>(infoBlock);
+        DWORD word = reason;
+        std::memcpy(block, &word, sizeof word);
+        // ASCII only: the block has no declared encoding.
+        size_t room = kInfoBlockBytes - sizeof word - 1;
+        size_t n = std::min(text.size(), room);
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            block[sizeof word + i] = c >= 0x20 && c < 0x7F ? c : '?';
+        }
+        block[sizeof word + n] = 0;
+    }
+    return kInitFailed;
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// The recogniser's Linux path: an absolute Linux path as it stands, else relative to the engine folder.
+bool RecogniserPath(const WineBridge& wine, const std::wstring& folder, const std::string& configured,
+                    std::string& unixPath)
+{
+    if (!configured.empty() && configured[0] == '/') {
+        unixPath = configured;
+        return true;
+    }
+    std::wstring relative = Wide(configured);
+    std::replace(relative.begin(), relative.end(), L'/', L'\\');
+    return !relative.empty() && wine.ToUnix(folder + L"\\" + relative, unixPath);
+}
+
+std::vector<std::wstring> SplitImageList(const wchar_t* list)
+{
+    std::vector<std::wstring> images;
+    for (const wchar_t* p = list; *p;) {
+        const wchar_t* comma = std::wcschr(p, L',');
+        size_t n = comma ? static_cast<size_t>(comma - p) : std::wcslen(p);
+        if (n > 0) images.emplace_back(p, n);
+        p += n;
+        if (*p == L',') ++p;
+    }
+    return images;
+}
+
+bool IsFile(const wchar_t* path)
+{
+    DWORD a = GetFileAttributesW(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int Initialize(const void* enginePathArea, void* infoBlock)
+{
+    g_engine.ready = false;
+    std::wstring enginePath;
+    if (enginePathArea) {
+        const wchar_t* area = static_cast<const wchar_t*>(enginePathArea);
+        size_t n = 0;
+        while (n < kEnginePathAreaUnits && area[n]) ++n;
+        enginePath.assign(area, n);
+    }
+    WineBridge wine;
+    if (!wine.Available()) return FailInit(infoBlock, kFailNotUnderWine, "not running under Wine");
+    std::wstring folder = FolderOf(enginePath);
+    if (folder.empty()) return FailInit(infoBlock, kFailConfiguration, "no engine path");
+
+    std::string text, error;
+    EngineConfig config;
+    if (!ReadConfigFile(folder + L"\\" + Wide(kConfigFileName), text, error) ||
+        !ParseEngineConfig(text, config, error))
+        return FailInit(infoBlock, kFailConfiguration, error);
+
+    std::string recogniser;
+    if (!RecogniserPath(wine, folder, config.recogniser, recogniser))
+        return FailInit(infoBlock, kFailRecogniser, "cannot map the recogniser's path " + config.recogniser);
+    std::vector<std::string> check = { recogniser, "--check", config.defaultLanguage };
+    if (!config.tessdata.empty()) check.insert(check.end(), { "--tessdata", config.tessdata });
+    DWORD status = wine.Run(check);
+    if (status == 3)
+        return FailInit(infoBlock, kFailLanguageData, "no language data for " + config.defaultLanguage);
+    if (status != 0)
+        return FailInit(infoBlock, kFailRecogniser, "the recogniser does not run: " + recogniser);
+
+    g_engine.config = config;
+    g_engine.recogniser = recogniser;
+    g_engine.ready = true;
+    return kInitOk;
+}
+
+int ConvertDocument(const wchar_t* imageList, int language, int format, const wchar_t* outputPath)
+{
+    if (!g_engine.ready) return kDocNotStarted;
+    if (!imageList || !outputPath || !*outputPath) return kDocBadArgument;
+    if (format < 0 || format >= static_cast<int>(sizeof kFormats / sizeof kFormats[0])) return kDocUnknownFormat;
+    std::vector<std::wstring> images = SplitImageList(imageList);
+    if (images.empty()) return kDocNoPages;
+
+    WineBridge wine;
+    const EngineConfig& config = g_engine.config;
+    std::string output;
+    if (!wine.ToUnix(outputPath, output)) return kDocPathNotMapped;
+    unsigned long long deadline =
+        std::min<unsigned long long>(kMaxDeadlineSeconds, static_cast<unsigned long long>(config.deadlinePerPage) *
+                                                              images.size());
+
+    std::vector<std::string> argv = { g_engine.recogniser, "--psm", std::to_string(config.pageSegmentation),
+                                      "--deadline", std::to_string(deadline) };
+    if (config.jobs) argv.insert(argv.end(), { "--jobs", std::to_string(config.jobs) });
+    if (!config.tessdata.empty()) argv.insert(argv.end(), { "--tessdata", config.tessdata });
+    argv.insert(argv.end(), { "--", config.SpecFor(language), ocr_bridge::FormatName(kFormats[format]), output });
+    for (const std::wstring& image : images) {
+        std::string unixImage;
+        if (!wine.ToUnix(image, unixImage)) return kDocPathNotMapped;
+        argv.push_back(unixImage);
+    }
+
+    DWORD status = wine.Run(argv);
+    if (status != 0) return static_cast<int>(status);
+    return IsFile(outputPath) ? 0 : kDocNoOutput;
+}
+
+} // namespace
+
+// The plug-in calls the entries with the C calling convention.
+extern "C" {
+
+int ZELInitializeEngine(void* enginePathArea, void* infoBlock)
+{
+    try {
+        return Initialize(enginePathArea, infoBlock);
+    } catch (...) {
+        g_engine.ready = false;
+        return FailInit(infoBlock, kFailInternal, "internal failure");
+    }
+}
+
+int ZELMultiImage2File(int /*mode*/, const wchar_t* imageList, int language, int format, const wchar_t* outputPath)
+{
+    try {
+        return ConvertDocument(imageList, language, format, outputPath);
+    } catch (...) {
+        return kDocInternal;
+    }
+}
+
+// Bound by the plug-in but never called; the reference engine converts whole documents only.
+int ZELImage2File() { return kDocBadArgument; }
+int ZELImage2String() { return kDocBadArgument; }
+int ZELArSetImage() { return kDocBadArgument; }
+int ZELArGetSize() { return 0; }
+int ZELArGetBuf() { return 0; }
+
+} // extern "C"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Registers the reference engine installation that holds this script with a Wine prefix, the way an
+# engine's installer would: key "DUDERIZ11 1" below the engine root with "Exe RegPath" naming the
+# Engine folder, and its "Language" subkey listing the installed languages as "name,code" values
+# "1", "2", ... Run it again after moving the folder.
+# Usage: register.sh [--engine-root KEY]
+#   WINE names the command that runs Windows programs (default: wine, with the caller's WINEPREFIX).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root='HKCU\Software\Pagenta\Engines'
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --engine-root) root=$2; shift 2 ;;
+    *) echo "register: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+wine=${WINE:-wine}
+engine="$here/Engine"
+conf="$engine/ReferenceEngine.conf"
+[ -f "$engine/QUEN_OCR32_DLL.dll" ] && [ -f "$conf" ] || { echo "register: $engine is not an engine folder" >&2; exit 1; }
+
+reg() { "$wine" reg "$@" </dev/null >/dev/null 2>&1; }
+folder=$("$wine" winepath -w "$engine" </dev/null 2>/dev/null | tr -d '\r')
+[ -n "$folder" ] || { echo "register: Wine cannot name $engine" >&2; exit 1; }
+key="$root\\DUDERIZ11 1"
+reg add "$key" /v "Exe RegPath" /t REG_SZ /d "$folder" /f
+reg delete "$key\\Language" /f || true
+reg add "$key\\Language" /f
+echo "registered $key: Exe RegPath = $folder"
+
+# Only the languages whose Tesseract data is installed.
+n=0
+while IFS= read -r line; do
+  case "$line" in
+    language\ *=*) ;;
+    *) continue ;;
+  esac
+  code=$(printf '%s' "${line%%=*}" | sed 's/^language *//; s/ *$//')
+  value=${line#*=}
+  name=$(printf '%s' "${value%,*}" | sed 's/^ *//; s/ *$//')
+  spec=$(printf '%s' "${value##*,}" | tr -d ' \r')
+  if "$engine/ocr-bridge" --check "$spec" 2>/dev/null; then
+    n=$((n + 1))
+    reg add "$key\\Language" /v "$n" /t REG_SZ /d "$name,$code" /f
+    echo "  language $n: $name,$code ($spec)"
+  else
+    echo "  language $name ($spec): no Tesseract data installed, not listed"
+  fi
+done <"$conf"

@@ -1,0 +1,156 @@
+// The recogniser as a program: exit statuses, what a failed run leaves behind, and one real page.
+// Runs build/native's ocr-bridge on a page rendered at build time.
+#include "ExitStatus.h"
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace ocr_bridge;
+
+const char kProgram[] = OCR_BRIDGE_PROGRAM;
+const char kPage[] = OCR_BRIDGE_TEST_PAGE;
+
+// The program's exit status, its error output discarded; -1 when it did not end normally.
+int RunBridge(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all = { kProgram };
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int started = posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+class OcrBridgeProgram : public testing::Test
+{
+protected:
+    OcrBridgeProgram()
+    {
+        char pattern[] = "/tmp/ocr-bridge-test-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        EXPECT_NE(nullptr, made);
+        dir = made ? made : "/tmp";
+        Write(dir + "/broken.png", "not an image\n");
+    }
+    ~OcrBridgeProgram() override
+    {
+        for (const std::string& n : Names(dir)) std::remove((dir + "/" + n).c_str());
+        rmdir(dir.c_str());
+    }
+    std::string dir;
+};
+
+struct FailureCase
+{
+    const char* what;
+    std::vector<std::string> args; // "@" stands for the scratch folder, "%" for the good page
+    int status;
+};
+
+std::string Expand(const std::string& arg, const std::string& dir)
+{
+    if (arg == "%") return kPage;
+    if (!arg.empty() && arg[0] == '@') return dir + arg.substr(1);
+    return arg;
+}
+
+TEST_F(OcrBridgeProgram, EachFailureHasItsStatusAndLeavesNoFile)
+{
+    const FailureCase cases[] = {
+        { "no arguments", {}, kExitUsage },
+        { "unknown format", { "eng", "doc", "@/out", "%" }, kExitUsage },
+        { "language spec with a path", { "../eng", "text", "@/out", "%" }, kExitUsage },
+        { "no language data", { "zzz", "text", "@/out", "%" }, kExitLanguageMissing },
+        { "unreadable page", { "eng", "text", "@/out", "%", "@/broken.png" }, kExitUnreadableImage },
+        { "missing page", { "eng", "pdf", "@/out", "@/absent.png" }, kExitUnreadableImage },
+        { "output folder missing", { "eng", "rtf", "@/no/such/folder/out", "%" }, kExitWriteFailed },
+    };
+    for (const FailureCase& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(Expand(a, dir));
+        EXPECT_EQ(c.status, RunBridge(args)) << c.what;
+        std::vector<std::string> left = Names(dir);
+        EXPECT_EQ(std::vector<std::string>{ "broken.png" }, left) << c.what << ": a file was left";
+    }
+}
+
+TEST_F(OcrBridgeProgram, ADocumentOverItsDeadlineFailsAndLeavesNoFile)
+{
+    // One worker takes several seconds for these pages; the deadline is one second.
+    std::vector<std::string> args = { "--jobs", "1", "--deadline", "1", "eng", "text", dir + "/out" };
+    for (int i = 0; i < 60; ++i) args.push_back(kPage);
+    EXPECT_EQ(kExitDeadline, RunBridge(args));
+    EXPECT_EQ(std::vector<std::string>{ "broken.png" }, Names(dir));
+}
+
+TEST_F(OcrBridgeProgram, AFailedRunKeepsTheEarlierOutput)
+{
+    const std::string out = dir + "/out";
+    Write(out, "earlier result");
+    EXPECT_EQ(kExitUnreadableImage, RunBridge({ "eng", "text", out, kPage, dir + "/broken.png" }));
+    EXPECT_EQ("earlier result", Read(out));
+}
+
+TEST_F(OcrBridgeProgram, RecognisesARenderedPageIntoEachFormat)
+{
+    struct { const char* format; const char* start; } formats[] = {
+        { "text", "" }, { "pdf", "%PDF-" }, { "rtf", "{\\rtf1" }, { "xlsx", "PK" },
+    };
+    for (const auto& f : formats) {
+        const std::string out = dir + "/out." + f.format;
+        ASSERT_EQ(kExitOk, RunBridge({ "--psm", "4", "eng", f.format, out, kPage })) << f.format;
+        std::string content = Read(out);
+        EXPECT_EQ(0u, content.rfind(f.start, 0)) << f.format << " starts with " << content.substr(0, 8);
+        if (std::string(f.format) == "text") {
+            for (const char* word : { "Harbour", "inspection", "buoy", "eastern", "lanterns", "evening" })
+                EXPECT_NE(std::string::npos, content.find(word)) << word << " not in:\n" << content;
+        }
+    }
+    // Only the four results: no temporary file stays.
+    EXPECT_EQ(5u, Names(dir).size());
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "ReferenceFixture.h"
+#include "EngineConfig.h"
+#include "SettingsSchema.h"
+#include <algorithm>
+#include <set>
+
+using namespace testing_support;
+
+namespace reference_tests {
+
+namespace {
+
+bool IsWordByte(unsigned char c)
+{
+    return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+} // namespace
+
+std::string PageImage(const std::string& name) { return BinDir() + "\\testpages\\" + name + ".png"; }
+
+std::string PageText(const std::string& name) { return ReadTextFile(BinDir() + "\\testpages\\" + name + ".txt"); }
+
+std::vector<std::string> Words(const std::string& utf8)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : utf8) {
+        if (IsWordByte(static_cast<unsigned char>(c))) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+std::vector<std::string> MissingWords(const std::string& expected, const std::string& actual)
+{
+    std::vector<std::string> found = Words(actual);
+    std::set<std::string> have(found.begin(), found.end());
+    std::vector<std::string> missing;
+    for (const std::string& w : Words(expected))
+        if (!have.count(w)) missing.push_back(w);
+    return missing;
+}
+
+std::string EngineConfigText(const std::string& recogniser, const std::string& defaultLanguage, const std::string& more)
+{
+    // Mode 4 keeps each table row on one line.
+    return "recogniser = " + recogniser + "\ndefault-language = " + defaultLanguage + "\npage-segmentation = 4\n" + more;
+}
+
+std::string NonAsciiFolderName()
+{
+    const wchar_t wide[] = L"Ergebnisse \u00e4\u00f6\u00fc";
+    char ansi[64] = "";
+    BOOL lossy = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, ansi, sizeof ansi, nullptr, &lossy);
+    return n > 0 && !lossy ? std::string(ansi) : std::string();
+}
+
+ReferenceEngineTest::ReferenceEngineTest() : host(dir, "host", false), engineFolder(dir.MakeDir("engine"))
+{
+    CopyFromBin("reference\\ZELOCR.dll", host.Path(), "ZELOCR.dll");
+    CopyFromBin("reference\\QUEN_OCR32_DLL.dll", engineFolder, "QUEN_OCR32_DLL.dll");
+    engineRoot.SetString("DUDERIZ11 1", "Exe RegPath", engineFolder);
+}
+
+void ReferenceEngineTest::WriteConfig(const std::string& text) const
+{
+    WriteTextFile(engineFolder + "\\" + reference_engine::kConfigFileName, text);
+}
+
+void ReferenceEngineTest::StoreSettings(int format, int pagesPerDoc, int languageCode) const
+{
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, static_cast<DWORD>(format));
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, pagesPerDoc ? 1 : 0);
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPagesToFile.name,
+                       static_cast<DWORD>(pagesPerDoc ? pagesPerDoc : 1));
+    pluginKey.SetString(kPrivateKeyName, settings_schema::kPrimaryLanguage.name,
+                        "1,Test language," + std::to_string(languageCode));
+}
+
+HostRun ReferenceEngineTest::Scan(const std::vector<std::string>& images, const std::vector<std::string>& outputs) const
+{
+    std::string args;
+    for (const std::string& i : images) args += " " + Quote(i);
+    for (const std::string& o : outputs) args += " --out " + Quote(o);
+    HostRun run;
+    run.process = RunProcess(Quote(host.Exe()) + " --plugin " + Quote(BinDir() + "\\DUDERIZ.dll") + " ocr" + args +
+                                 " --engine-root " + engineRoot.HostArgument() + " --plugin-key " +
+                                 pluginKey.HostArgument(),
+                             120000);
+    EXPECT_FALSE(run.process.timedOut) << run.process.output;
+    return run;
+}
+
+HostRun ReferenceEngineTest::Init() const
+{
+    HostRun run;
+    MessageBoxWatcher watcher("Error");
+    run.process = RunProcess(Quote(host.Exe()) + " --plugin " + Quote(BinDir() + "\\DUDERIZ.dll") +
+                                 " init --engine-root " + engineRoot.HostArgument() + " --plugin-key " +
+                                 pluginKey.HostArgument(),
+                             60000);
+    std::vector<SeenBox> seen = watcher.Stop();
+    EXPECT_FALSE(run.process.timedOut) << run.process.output;
+    std::vector<std::string> id = run.Lines("process ");
+    if (id.size() != 1) {
+        ADD_FAILURE() << "no process line in:\n" << run.process.output;
+        return run;
+    }
+    DWORD processId = std::strtoul(id[0].c_str() + 8, nullptr, 10);
+    for (const SeenBox& b : seen) {
+        if (b.processId != processId) continue;
+        EXPECT_EQ(nullptr, b.owner) << "box \"" << b.text << "\" has an owner";
+        run.boxes.push_back(b.text);
+    }
+    return run;
+}
+
+std::string ReferenceEngineTest::ReadBack(const std::string& kind, const std::string& file) const
+{
+    std::string in, out;
+    const std::string textFile = dir.File("read-back-" + kind + ".txt");
+    DeleteFileA(textFile.c_str());
+    auto wide = [](const std::string& ansi) {
+        int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+        std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &w[0], n);
+        w.resize(w.size() - 1);
+        return w;
+    };
+    if (!wine.ToUnix(wide(file), in) || !wine.ToUnix(wide(textFile), out)) {
+        ADD_FAILURE() << "Wine cannot map " << file << " or " << textFile;
+        return std::string();
+    }
+    DWORD status = wine.Run({ "/usr/bin/python3", kReadBack, kind, in, out });
+    EXPECT_EQ(0u, status) << kReadBack << " " << kind << " " << in;
+    return ReadTextFile(textFile);
+}
+
+} // namespace reference_tests
