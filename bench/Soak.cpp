@@ -265,7 +265,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "soak: cycle %d of %d failed\n", i + 1, cycles);
             return 1;
         }
-        if ((i + 1) % 100 == 0) std::printf("  %d cycles\n", i + 1);
+        // The running counts tell a level that settles (caches) from a steady climb.
+        if ((i + 1) % 100 == 0) {
+            ProcessCounts now = CountProcess();
+            std::printf("  %5d cycles: handles %ld, GDI objects %ld, windows %ld, threads %ld, heap bytes %lld\n", i + 1,
+                        now.handles, now.gdiObjects, now.windows, now.threads, now.heapBytes);
+        }
     }
     ProcessCounts after = CountProcess();
 
