@@ -91,6 +91,25 @@ std::string ChildList(HWND parent)
     return out;
 }
 
+BOOL CALLBACK CollectOwned(HWND h, LPARAM lp)
+{
+    auto* f = reinterpret_cast<std::pair<HWND, std::string>*>(lp);
+    if (GetWindow(h, GW_OWNER) != f->first) return TRUE;
+    char cls[64] = "";
+    GetClassNameA(h, cls, sizeof cls);
+    f->second += std::string("  ") + cls + " \"" + WindowText(h) + "\"" + (IsWindowVisible(h) ? " visible" : "") + "\n" +
+                 ChildList(h);
+    return TRUE;
+}
+
+// The top-level windows that owner owns, with their descendants, for a failure's message.
+std::string OwnedWindows(HWND owner)
+{
+    std::pair<HWND, std::string> f{ owner, std::string() };
+    EnumWindows(CollectOwned, reinterpret_cast<LPARAM>(&f));
+    return f.second;
+}
+
 BOOL CALLBACK CollectStatics(HWND h, LPARAM lp)
 {
     char cls[64] = "";
@@ -271,21 +290,26 @@ void ConfigDialog::EditSelection(int id, DWORD& start, DWORD& end) const
 void ConfigDialog::Notify(int id, int code) const
 {
     Settle();
-    m_handlerDone = false;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_handlerDone = done;
     HWND dialog = m_hWnd, control = Item(id);
     // Sent from a thread of its own, so that a handler that opens a window does not hold the watcher.
-    m_handler = std::thread([this, dialog, control, id, code] {
+    m_handler = std::thread([done, dialog, control, id, code] {
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
-        m_handlerDone = true;
+        *done = true;
     });
-    PollUntil([&] { return m_handlerDone || FindOwnedBox(m_hWnd) != nullptr; });
+    PollUntil([&] { return done->load() || FindOwnedBox(m_hWnd) != nullptr; });
 }
 
 void ConfigDialog::Settle() const
 {
     if (!m_handler.joinable()) return;
-    if (!PollUntil([&] { return m_handlerDone.load(); })) ADD_FAILURE() << "a dialog handler did not return";
-    m_handler.join();
+    if (PollUntil([&] { return m_handlerDone->load(); })) {
+        m_handler.join();
+        return;
+    }
+    ADD_FAILURE() << "a dialog handler did not return; windows of the dialog:\n" << OwnedWindows(m_hWnd);
+    m_handler.detach();
 }
 
 void ConfigDialog::Choose(int comboId, int index) const

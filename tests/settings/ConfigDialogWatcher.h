@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,7 +62,7 @@ SeenFileDialog AnswerFileDialog(HWND dialog, const std::string& name, const std:
 class ConfigDialog
 {
 public:
-    explicit ConfigDialog(HWND h) : m_hWnd(h), m_handlerDone(true) {}
+    explicit ConfigDialog(HWND h) : m_hWnd(h), m_handlerDone(std::make_shared<std::atomic<bool>>(true)) {}
     ~ConfigDialog() { Settle(); }
     ConfigDialog(const ConfigDialog&) = delete;
     ConfigDialog& operator=(const ConfigDialog&) = delete;
@@ -106,7 +107,8 @@ private:
     // Waits until the handler that Notify started has returned.
     void Settle() const;
     HWND m_hWnd;
-    mutable std::atomic<bool> m_handlerDone;
+    // Shared with the sending thread, which a handler that never returns leaves behind detached.
+    mutable std::shared_ptr<std::atomic<bool>> m_handlerDone;
     mutable std::thread m_handler;
 };
 

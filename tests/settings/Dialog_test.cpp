@@ -506,7 +506,7 @@ TEST_P(BrowseStart, ShowsTheFolderThenCancelsThenConfirms)
         before = d.Text(IDC_SENDTO);
         cancelled = d.Browse("", markerName);
         afterCancel = d.Text(IDC_SENDTO);
-        confirmed = d.Browse(markerName);
+        confirmed = d.Browse(markerName, markerName);
         afterConfirm = d.Text(IDC_SENDTO);
         pages = d.Text(IDC_PAGES);
         d.Press(IDOK);
