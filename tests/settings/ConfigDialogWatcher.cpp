@@ -94,7 +94,10 @@ std::string ChildList(HWND parent)
 BOOL CALLBACK CollectOwned(HWND h, LPARAM lp)
 {
     auto* f = reinterpret_cast<std::pair<HWND, std::string>*>(lp);
-    if (GetWindow(h, GW_OWNER) != f->first) return TRUE;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (f->first && GetWindow(h, GW_OWNER) != f->first) return TRUE;
+    if (!f->first && (pid != GetCurrentProcessId() || !IsWindowVisible(h))) return TRUE;
     char cls[64] = "";
     GetClassNameA(h, cls, sizeof cls);
     f->second += std::string("  ") + cls + " \"" + WindowText(h) + "\"" + (IsWindowVisible(h) ? " visible" : "") + "\n" +
@@ -308,7 +311,8 @@ void ConfigDialog::Settle() const
         m_handler.join();
         return;
     }
-    ADD_FAILURE() << "a dialog handler did not return; windows of the dialog:\n" << OwnedWindows(m_hWnd);
+    ADD_FAILURE() << "a dialog handler did not return; windows of the dialog:\n" << OwnedWindows(m_hWnd)
+                  << "visible windows of this process:\n" << OwnedWindows(nullptr);
     m_handler.detach();
 }
 
