@@ -31,6 +31,41 @@ public:
     CString m_strModuleDir;
     CStringArray m_arrAssociated;
 
+    // Dialog
+    CSpinButtonCtrl m_spinPages;
+    CButton m_btnAssociation;
+    CComboBox m_cbFormat;
+    CComboBox m_cbLanguage;
     int m_nFormatSel;
     int m_nLanguageSel;
+
+    BOOL OnInitDialog() override;
+    // Fills the language list from m_regLanguage and selects the current language.
+    void FillLanguageList();
+    // Whether the PDF/A library file named below HKEY_LOCAL_MACHINE can be opened.
+    BOOL ProbePdfaLibrary();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnCbnSelchangeFormat();
+    void OnCbnSelchangeLanguage();
+    void OnBnClickedAssociation();
+    void OnBnClickedBrowse();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void EnablePdfa(BOOL enable);
+    void ShowSendTo();
+
+    // What the dialog may change, as it was when the dialog opened; Cancel puts it back.
+    struct OpenedRecord
+    {
+        int format, pagesToFile, pageMode, pdfA, languageNo, languageCode, formatSel, languageSel;
+        CStringArray sendToList;
+        CString sendTo, language;
+    };
+    OpenedRecord m_opened;
 };

@@ -55,3 +55,33 @@ std::string FormatLanguageSetting(int number, const char* name, int code)
     text += std::to_string(code);
     return text;
 }
+
+namespace {
+
+// Digits only: a sign is some other character, so it ends the number before it starts.
+int LeadingDigits(const char* text)
+{
+    while (*text == ' ') ++text;
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > INT_MAX) return 0;
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+LanguageListEntry SplitLanguageListValue(const char* text)
+{
+    LanguageListEntry entry;
+    std::string copy = text ? text : "";
+    std::vector<char> buffer(copy.begin(), copy.end());
+    buffer.push_back('\0');
+    char* pos = buffer.data();
+    const char* name = NextField(pos);
+    const char* code = name ? NextField(pos) : nullptr;
+    if (name) entry.name = name;
+    if (code) entry.code = LeadingDigits(code);
+    return entry;
+}

@@ -25,3 +25,15 @@ LanguageFields SplitLanguageSetting(const char* text);
 
 // The stored form of the three fields.
 std::string FormatLanguageSetting(int number, const char* name, int code);
+
+// One value of the engine's language list, "name,code", as the configuration dialog lists it.
+struct LanguageListEntry
+{
+    std::string name; // empty: the value lists nothing
+    int code = 0;
+};
+
+// Splits text into fields as SplitLanguageSetting does: the first is the name, the second the
+// engine code, read as digits after leading blanks up to the first other character (0 when there
+// are none or they do not fit an int). Further fields are ignored; no code field gives code 0.
+LanguageListEntry SplitLanguageListValue(const char* text);

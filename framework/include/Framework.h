@@ -7,4 +7,5 @@
 #include "FwkCollections.h"
 #include "FwkApp.h"
 #include "FwkWnd.h"
+#include "FwkFileDialog.h"
 #include "FwkConvert.h"

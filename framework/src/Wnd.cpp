@@ -471,8 +471,11 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
 {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
-        char text[64] = "";
-        ::GetWindowTextA(h, text, sizeof text);
+        // The whole text: a cut one could hide what follows the number.
+        CString text;
+        int length = ::GetWindowTextLengthA(h);
+        ::GetWindowTextA(h, text.GetBuffer(length), length + 1);
+        text.ReleaseBuffer();
         const char* p = text;
         while (*p == ' ' || *p == '\t') ++p;
         char* end = nullptr;

@@ -1,33 +1,8 @@
 // The scan: page images in, one output base per document, converted by the plug-in (apiInit, then
 // apiOcr) with the settings stored below the plug-in key.
 #include "Host.h"
-#include <cstring>
 
 namespace {
-
-const char kDefaultEngineRoot[] = "HKCU\\Software\\Pagenta\\Engines";
-const char kDefaultPluginKey[] = "HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11";
-
-std::string FullPath(const std::string& path)
-{
-    char full[MAX_PATH] = "";
-    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return n > 0 && n < sizeof full ? std::string(full) : path;
-}
-
-// The engine stand-in's folder as the engine's installation would register it.
-bool RegisterEngine(const std::string& engineRoot, const std::string& folder)
-{
-    CRegExt root, engineKey;
-    if (!OpenKeyArgument(engineRoot, true, root) || !engineKey.CreateKey("DUDERIZ11 1", root, KEY_ALL_ACCESS)) {
-        std::fprintf(stderr, "ocr: cannot create the engine key below %s\n", engineRoot.c_str());
-        return false;
-    }
-    std::string full = FullPath(folder);
-    bool ok = engineKey.SetString(full.c_str(), "Exe RegPath") != 0;
-    std::printf("engine registered: %s\\DUDERIZ11 1, Exe RegPath = %s\n", engineRoot.c_str(), full.c_str());
-    return ok;
-}
 
 struct OcrArguments
 {
@@ -94,7 +69,7 @@ int RunOcr(HostSession& s, const std::vector<std::string>& args)
 {
     OcrArguments a;
     if (!ParseArguments(args, a)) return 2;
-    if (a.registerEngine && !RegisterEngine(a.engineRoot, a.engineFolder)) return 1;
+    if (a.registerEngine && !RegisterEngineKey("ocr", a.engineRoot, a.engineFolder)) return 1;
 
     CRegExt engineRoot, pluginKey;
     if (!OpenKeyArgument(a.engineRoot, false, engineRoot))

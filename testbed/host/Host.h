@@ -44,3 +44,18 @@ struct HostCommand
 // Looks up "--name value" in args; false when absent.
 bool OptionValue(const std::vector<std::string>& args, const char* name, std::string& value);
 bool HasFlag(const std::vector<std::string>& args, const char* name);
+
+// The keys that ocr and config use unless told otherwise.
+extern const char kDefaultEngineRoot[];
+extern const char kDefaultPluginKey[];
+std::string FullPath(const std::string& path);
+// Registers the engine key "DUDERIZ11 1" below engineRoot (made when missing) naming folder.
+bool RegisterEngineKey(const char* command, const std::string& engineRoot, const std::string& folder);
+
+// A text with its line breaks shown as \n, in double quotes.
+std::string Shown(const char* text);
+void PrintDescriptor(const OcrDescriptor& d);
+// The values below "Private" as stored; a missing one means the plug-in took its default.
+void PrintStoredSettings(CRegExt& pluginKey, const std::string& keyText);
+// A test build of the plug-in lists the settings object's members; the shipped one cannot.
+void PrintSettingsObject(const HostSession& s);

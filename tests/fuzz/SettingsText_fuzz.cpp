@@ -1,5 +1,6 @@
-// The stored language text: any bytes split without reading or writing past them, and what the
-// split gives is stored back to the same fields.
+// The stored language text and a value of the engine's language list: any bytes split without
+// reading or writing past them, and what the stored text's split gives is stored back to the same
+// fields.
 #include "FuzzInput.h"
 #include "SettingsText.h"
 #include <vector>
@@ -23,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(again.hasName && again.name == f.name);
         FUZZ_CHECK(again.hasCode && again.code == f.code);
     }
+
+    LanguageListEntry entry = SplitLanguageListValue(exact.data());
+    FUZZ_CHECK(entry.code >= 0);
+    FUZZ_CHECK(entry.name.find(',') == std::string::npos);
+    FUZZ_CHECK(entry.name.find('\0') == std::string::npos);
+    FUZZ_CHECK(!entry.name.empty() || entry.code == 0);
 
     int value = 12345;
     if (!ParseDecimal(exact.data(), value)) FUZZ_CHECK(value == 12345);

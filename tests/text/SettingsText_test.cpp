@@ -65,3 +65,40 @@ TEST(SettingsText, FormatAndSplitAgree)
     EXPECT_EQ(2147483647, f.code);
     EXPECT_EQ("1,,0", FormatLanguageSetting(1, nullptr, 0));
 }
+
+TEST(SettingsText, SplitLanguageListValue)
+{
+    struct Case { const char* text; const char* name; int code; };
+    const Case cases[] = {
+        // text                               name                   code
+        { "English,9", "English", 9 },
+        { "Simplified Chinese,12", "Simplified Chinese", 12 },
+        { "English", "English", 0 },
+        { "English,", "English", 0 },
+        { ",,English,,,9,,", "English", 9 },
+        { "English,9,more,fields", "English", 9 },
+        { "English,   42abc", "English", 42 },
+        { "English,abc", "English", 0 },
+        { "English,-3", "English", 0 },
+        { "English,2147483647", "English", INT_MAX },
+        { "English,2147483648", "English", 0 },
+        { "English,99999999999999999999", "English", 0 },
+        { " English ,7", " English ", 7 },
+        { ",,,", "", 0 },
+        { "", "", 0 },
+        { ",7", "7", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        LanguageListEntry e = SplitLanguageListValue(c.text);
+        EXPECT_EQ(c.name, e.name);
+        EXPECT_EQ(c.code, e.code);
+    }
+    const std::string longName(400, 'n');
+    LanguageListEntry e = SplitLanguageListValue((longName + ",5").c_str());
+    EXPECT_EQ(longName, e.name);
+    EXPECT_EQ(5, e.code);
+    e = SplitLanguageListValue(nullptr);
+    EXPECT_EQ("", e.name);
+    EXPECT_EQ(0, e.code);
+}
