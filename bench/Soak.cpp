@@ -292,9 +292,11 @@ int main(int argc, char** argv)
     PrintRow("threads", before.threads, after.threads, cycles);
     PrintRow("private bytes", before.privateBytes, after.privateBytes, cycles);
     PrintRow("heap bytes", before.heapBytes, after.heapBytes, cycles);
-    std::printf("apiInit alone: %+.1f heap bytes per call. Each apiInit appends the four formats' associated programs\n"
-                "to a list it never clears; that list is kept as it is, so the heap grows by about this much per cycle.\n",
-                perInit);
+    double perCycle = before.heapBytes >= 0 ? static_cast<double>(after.heapBytes - before.heapBytes) / cycles : 0;
+    std::printf("apiInit alone: %+.1f heap bytes per call, the rest of a cycle %+.1f. Each apiInit appends the four\n"
+                "formats' associated programs (empty where a format has none) to a list it never clears; that list is\n"
+                "kept as it is.\n",
+                perInit, perCycle - perInit);
     if (!countersWork) std::printf("a counter missed its object above: its rows are not to be trusted\n");
     return countersWork ? 0 : 1;
 }
