@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -18,11 +19,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Shared by the workers of one document.
+bool StartEngine(tesseract::TessBaseAPI& api, const RecognitionJob& job);
+
+// Shared by the workers of one document. A recognised page needs its engine until the page has
+// gone into the PDF, in page order; a worker whose page must wait for an earlier one leaves the
+// engine with the page and goes on with another engine, so no worker waits for a slow page.
 class Pool
 {
 public:
-    explicit Pool(const RecognitionJob& job) : m_job(job), m_results(job.images.size()) {}
+    Pool(const RecognitionJob& job, size_t workers, std::unique_ptr<tesseract::TessBaseAPI> first)
+        : m_job(job), m_results(job.images.size()), m_engineLimit(2 * workers)
+    {
+        m_idle.push_back(first.get());
+        m_engines.push_back(std::move(first));
+    }
 
     const RecognitionJob& Job() const { return m_job; }
     bool Aborted() const { return m_aborted.load(); }
@@ -38,31 +48,90 @@ public:
             }
             m_aborted = true;
         }
-        m_turn.notify_all();
+        m_engineBack.notify_all();
     }
 
-    // The next page to recognise, or false when none is left.
-    bool TakePage(size_t& page)
+    // The next page to recognise with an engine for it: the worker's own when it still has it, an
+    // idle one, or a new one while there are fewer than the limit. False when no page is left.
+    bool TakePage(size_t& page, tesseract::TessBaseAPI*& api)
     {
-        page = m_next.fetch_add(1);
-        return page < m_job.images.size() && !Aborted();
+        bool make = false;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_engineBack.wait(lock, [&] {
+                return api || !m_idle.empty() || m_engines.size() + m_starting < m_engineLimit || m_aborted.load() ||
+                       m_next == m_job.images.size();
+            });
+            if (m_aborted.load() || m_next == m_job.images.size()) return false;
+            page = m_next++;
+            if (!api && !m_idle.empty()) {
+                api = m_idle.back();
+                m_idle.pop_back();
+            } else if (!api) {
+                ++m_starting;
+                make = true;
+            }
+        }
+        if (!make) return true;
+        std::unique_ptr<tesseract::TessBaseAPI> engine(new tesseract::TessBaseAPI);
+        bool started = StartEngine(*engine, m_job);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_starting;
+        api = engine.get();
+        m_engines.push_back(std::move(engine));
+        if (started) return true;
+        m_idle.push_back(api);
+        api = nullptr;
+        if (m_status == kExitOk) {
+            m_status = kExitLanguageMissing;
+            m_message = "no language data for " + m_job.language;
+        }
+        m_aborted = true;
+        m_engineBack.notify_all();
+        return false;
     }
 
-    // Waits until every earlier page has gone to the renderer; false when the job was aborted.
-    bool WaitForTurn(size_t page)
+    // Gives back an engine the worker does not keep.
+    void Release(tesseract::TessBaseAPI* api)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_turn.wait(lock, [&] { return m_rendered == page || m_aborted.load(); });
-        return !m_aborted.load();
-    }
-
-    void TurnDone()
-    {
+        api->Clear();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_rendered;
+            m_idle.push_back(api);
         }
-        m_turn.notify_all();
+        m_engineBack.notify_one();
+    }
+
+    // Leaves the recognised page with its engine for the PDF. The one worker that finds the next
+    // page in order adds it and every page waiting behind it, and the engines become idle.
+    void Park(size_t page, tesseract::TessBaseAPI* api)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_parked[page] = api;
+        if (m_adding) return;
+        m_adding = true;
+        while (!m_aborted.load()) {
+            auto next = m_parked.find(m_added);
+            if (next == m_parked.end()) break;
+            tesseract::TessBaseAPI* engine = next->second;
+            m_parked.erase(next);
+            lock.unlock();
+            bool added = renderer->AddImage(engine);
+            engine->Clear();
+            lock.lock();
+            m_idle.push_back(engine);
+            m_engineBack.notify_one();
+            if (!added) {
+                if (m_status == kExitOk) {
+                    m_status = kExitWriteFailed;
+                    m_message = "cannot add page " + std::to_string(m_added + 1) + " to the PDF";
+                }
+                m_aborted = true;
+                m_engineBack.notify_all();
+            }
+            ++m_added;
+        }
+        m_adding = false;
     }
 
     void Store(size_t page, PageResult result) { m_results[page] = std::move(result); }
@@ -81,11 +150,17 @@ public:
 private:
     const RecognitionJob& m_job;
     std::vector<PageResult> m_results;
-    std::atomic<size_t> m_next{ 0 };
+    const size_t m_engineLimit;  // bounds the memory that pages waiting for their turn hold
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> m_engines;
+    std::vector<tesseract::TessBaseAPI*> m_idle;
+    std::map<size_t, tesseract::TessBaseAPI*> m_parked;
+    size_t m_starting = 0;
+    size_t m_next = 0;
+    size_t m_added = 0;
+    bool m_adding = false;
     std::atomic<bool> m_aborted{ false };
     std::mutex m_mutex;
-    std::condition_variable m_turn;
-    size_t m_rendered = 0;
+    std::condition_variable m_engineBack;
     ExitStatus m_status = kExitOk;
     std::string m_message;
 };
@@ -98,6 +173,20 @@ struct PixOwner
     PixOwner& operator=(const PixOwner&) = delete;
     Pix* pix;
 };
+
+// Tesseract 5.3 compresses again every page image read from a PNG file when it adds the page to
+// the PDF, and that is the step taken in page order. Leptonica copies the compressed data of an
+// 8-bit grey or RGB PNG without palette or interlacing into the PDF as it is (the same pixels),
+// and Tesseract leaves that to it for an image not marked as read from PNG. Other images keep
+// Tesseract's own path: a 1-bit PNG, for one, needs the mark for its black and white.
+bool PngDataFitsPdf(Pix* image, const std::string& path)
+{
+    if (pixGetInputFormat(image) != IFF_PNG) return false;
+    l_int32 bits = 0, samples = 0, palette = 0, interlaced = 1;
+    if (readHeaderPng(path.c_str(), nullptr, nullptr, &bits, &samples, &palette) != 0) return false;
+    if (isPngInterlaced(path.c_str(), &interlaced) != 0) return false;
+    return bits == 8 && (samples == 1 || samples == 3) && !palette && !interlaced;
+}
 
 bool Cancelled(void* pool, int /*words*/) { return static_cast<Pool*>(pool)->Aborted(); }
 
@@ -133,15 +222,17 @@ PageResult Extract(tesseract::TessBaseAPI& api)
     return r;
 }
 
-void RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
+// True when the engine stayed with the page for the PDF.
+bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
 {
     const RecognitionJob& job = pool.Job();
     const std::string& path = job.images[page];
     PixOwner image(pixRead(path.c_str()));
     if (!image.pix) {
         pool.Fail(kExitUnreadableImage, "cannot read the image " + path);
-        return;
+        return false;
     }
+    if (pool.renderer && PngDataFitsPdf(image.pix, path)) pixSetInputFormat(image.pix, IFF_UNKNOWN);
     api.ClearAdaptiveClassifier();
     api.SetInputName(path.c_str());
     api.SetImage(image.pix);
@@ -153,39 +244,36 @@ void RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(job.deadline - Clock::now()).count();
         if (left <= 0) {
             pool.Fail(kExitDeadline, "the deadline passed before page " + std::to_string(page + 1));
-            return;
+            return false;
         }
         monitor.set_deadline_msecs(static_cast<int32_t>(std::min<long long>(left, INT32_MAX)));
     }
     int r = api.Recognize(&monitor);
-    if (pool.Aborted()) return;
+    if (pool.Aborted()) return false;
     if (monitor.deadline_exceeded()) {
         pool.Fail(kExitDeadline, "the deadline passed during page " + std::to_string(page + 1));
-        return;
+        return false;
     }
     if (r != 0) {
         pool.Fail(kExitRecognitionFailed, "recognition failed on page " + std::to_string(page + 1));
-        return;
+        return false;
     }
     pool.Store(page, Extract(api));
-
-    if (pool.renderer) {
-        // The renderer reads the page image and the results from this engine instance, so the
-        // next page waits until this one has been added.
-        if (!pool.WaitForTurn(page)) return;
-        bool added = pool.renderer->AddImage(&api);
-        pool.TurnDone();
-        if (!added) pool.Fail(kExitWriteFailed, "cannot add page " + std::to_string(page + 1) + " to the PDF");
-    }
-    api.Clear();
+    // The renderer reads the page image and the results from this engine instance.
+    if (!pool.renderer) return false;
+    pool.Park(page, &api);
+    return true;
 }
 
-void Work(Pool& pool, tesseract::TessBaseAPI& api)
+void Work(Pool& pool)
 {
+    tesseract::TessBaseAPI* api = nullptr;
     size_t page = 0;
-    while (pool.TakePage(page)) {
-        RecognisePage(pool, api, page);
+    while (pool.TakePage(page, api)) {
+        if (RecognisePage(pool, *api, page)) api = nullptr;
+        else api->Clear();
     }
+    if (api) pool.Release(api);
 }
 
 } // namespace
@@ -203,20 +291,20 @@ bool LanguageAvailable(const std::string& language, const std::string& tessdata,
 
 RecognitionOutcome Recognise(const RecognitionJob& job)
 {
-    Pool pool(job);
     const size_t workers = std::max<size_t>(1, std::min<size_t>(job.workers, job.images.size()));
-    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines;
-    for (size_t i = 0; i < workers; ++i) engines.emplace_back(new tesseract::TessBaseAPI);
-
     // The first engine starts here: a missing language fails before any worker runs, and the PDF
     // renderer needs the data folder it found.
-    if (!StartEngine(*engines[0], job)) {
+    std::unique_ptr<tesseract::TessBaseAPI> first(new tesseract::TessBaseAPI);
+    tesseract::TessBaseAPI& firstEngine = *first;
+    const bool started = StartEngine(firstEngine, job);
+    Pool pool(job, workers, std::move(first));
+    if (!started) {
         pool.Fail(kExitLanguageMissing, "no language data for " + job.language);
         return pool.Outcome();
     }
     std::unique_ptr<tesseract::TessResultRenderer> renderer;
     if (!job.pdfBase.empty()) {
-        renderer.reset(new tesseract::TessPDFRenderer(job.pdfBase.c_str(), engines[0]->GetDatapath(), false));
+        renderer.reset(new tesseract::TessPDFRenderer(job.pdfBase.c_str(), firstEngine.GetDatapath(), false));
         if (!renderer->happy() || !renderer->BeginDocument(job.pdfTitle.c_str())) {
             pool.Fail(kExitWriteFailed, "cannot start the PDF");
             return pool.Outcome();
@@ -227,19 +315,13 @@ RecognitionOutcome Recognise(const RecognitionJob& job)
     std::vector<std::thread> threads;
     for (size_t i = 0; i < workers; ++i) {
         try {
-            threads.emplace_back([&pool, &job, &engines, i] {
-                if (i > 0 && !StartEngine(*engines[i], job)) {
-                    pool.Fail(kExitLanguageMissing, "no language data for " + job.language);
-                    return;
-                }
-                Work(pool, *engines[i]);
-            });
+            threads.emplace_back([&pool] { Work(pool); });
         } catch (const std::system_error&) {
             // Fewer workers than asked for still give the same pages.
             break;
         }
     }
-    if (threads.empty()) Work(pool, *engines[0]);
+    if (threads.empty()) Work(pool);
     for (std::thread& t : threads) t.join();
 
     if (renderer && !pool.Aborted()) {
