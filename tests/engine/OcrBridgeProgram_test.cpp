@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,8 @@ using namespace ocr_bridge;
 
 const char kProgram[] = OCR_BRIDGE_PROGRAM;
 const char kPage[] = OCR_BRIDGE_TEST_PAGE;
+const char kColourPage[] = OCR_BRIDGE_TEST_PAGE_RGB;
+const char kBilevelPage[] = OCR_BRIDGE_TEST_PAGE_BILEVEL;
 
 // The program's exit status, its error output discarded; -1 when it did not end normally.
 int RunBridge(const std::vector<std::string>& args)
@@ -151,6 +154,49 @@ TEST_F(OcrBridgeProgram, RecognisesARenderedPageIntoEachFormat)
     }
     // Only the four results: no temporary file stays.
     EXPECT_EQ(5u, Names(dir).size());
+}
+
+// The PDF without its creation date, the one part that differs from run to run.
+std::string Undated(const std::string& pdf)
+{
+    std::string out;
+    std::istringstream lines(pdf);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("/CreationDate") == std::string::npos) out += line + "\n";
+    return out;
+}
+
+TEST_F(OcrBridgeProgram, APdfIsTheSameWithOneWorkerOrManyAndKeepsThePageImages)
+{
+    // Grey and colour pages go into the PDF as their files hold them, 1-bit pages through the
+    // renderer's own compression (which keeps black black); the mix makes the workers finish out
+    // of page order.
+    const std::vector<std::string> pages = { kPage, kColourPage, kBilevelPage, kPage, kColourPage, kBilevelPage, kPage };
+    std::string pdfs[2];
+    const char* jobs[] = { "1", "4" };
+    for (int i = 0; i < 2; ++i) {
+        // One output name for both: the PDF's title is the file's name.
+        std::vector<std::string> args = { "--jobs", jobs[i], "--psm", "4", "eng", "pdf", dir + "/out" };
+        args.insert(args.end(), pages.begin(), pages.end());
+        ASSERT_EQ(kExitOk, RunBridge(args)) << jobs[i] << " workers";
+        pdfs[i] = Read(dir + "/out");
+    }
+    ASSERT_EQ(0u, pdfs[0].rfind("%PDF-", 0));
+    EXPECT_TRUE(Undated(pdfs[0]) == Undated(pdfs[1])) << "one worker and four wrote different PDFs";
+
+    ASSERT_EQ(0, std::system(("pdfimages -png " + dir + "/out " + dir + "/image").c_str()));
+    for (size_t p = 0; p < pages.size(); ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/image-%03zu.png", p);
+        // compare exits 0 only when no pixel differs.
+        const std::string compare = "compare -metric AE " + dir + name + " " + pages[p] + " null: 2>/dev/null";
+        EXPECT_EQ(0, std::system(compare.c_str())) << "page " << p + 1 << " is not the page image";
+    }
+    std::system(("pdftotext " + dir + "/out " + dir + "/text").c_str());
+    const std::string text = Read(dir + "/text");
+    size_t found = 0;
+    for (size_t at = text.find("Harbour"); at != std::string::npos; at = text.find("Harbour", at + 1)) ++found;
+    EXPECT_EQ(pages.size(), found) << "the text layer:\n" << text;
 }
 
 } // namespace
