@@ -12,7 +12,7 @@ const char kUsage[] =
 
 namespace {
 
-const size_t kMaxLanguageSpec = 255;
+const size_t kMaxLanguageList = 255;
 
 bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value)
 {
@@ -46,11 +46,11 @@ const char* FormatName(OutputFormat format)
     }
 }
 
-bool IsLanguageSpec(const std::string& spec)
+bool IsLanguageList(const std::string& languages)
 {
-    if (spec.empty() || spec.size() > kMaxLanguageSpec) return false;
+    if (languages.empty() || languages.size() > kMaxLanguageList) return false;
     bool nameStarted = false;
-    for (char c : spec) {
+    for (char c : languages) {
         bool nameChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (nameChar) nameStarted = true;
         else if (c == '+' && nameStarted) nameStarted = false;
@@ -59,14 +59,14 @@ bool IsLanguageSpec(const std::string& spec)
     return nameStarted;
 }
 
-std::vector<std::string> LanguageNames(const std::string& spec)
+std::vector<std::string> LanguageNames(const std::string& languages)
 {
     std::vector<std::string> names;
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t plus = spec.find('+', start);
-        if (plus == std::string::npos) plus = spec.size();
-        if (plus > start) names.push_back(spec.substr(start, plus - start));
+    while (start <= languages.size()) {
+        size_t plus = languages.find('+', start);
+        if (plus == std::string::npos) plus = languages.size();
+        if (plus > start) names.push_back(languages.substr(start, plus - start));
         start = plus + 1;
     }
     return names;
@@ -153,8 +153,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::str
             }
         }
     }
-    if (!IsLanguageSpec(a.language)) {
-        error = "not a language spec: " + a.language;
+    if (!IsLanguageList(a.language)) {
+        error = "not a language list: " + a.language;
         return false;
     }
     return true;

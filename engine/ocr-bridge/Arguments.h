@@ -15,11 +15,11 @@ enum class OutputFormat { Text, Pdf, Rtf, Workbook };
 bool ParseFormat(const std::string& name, OutputFormat& format);
 const char* FormatName(OutputFormat format);
 
-// A Tesseract language spec: names of letters, digits and '_' joined by '+' ("deu+eng"). Anything
+// A Tesseract language list: names of letters, digits and '_' joined by '+' ("deu+eng"). Anything
 // else could name a file outside the language data folder.
-bool IsLanguageSpec(const std::string& spec);
-// The names of a valid spec, in order.
-std::vector<std::string> LanguageNames(const std::string& spec);
+bool IsLanguageList(const std::string& languages);
+// The names of a valid list, in order.
+std::vector<std::string> LanguageNames(const std::string& languages);
 
 struct Arguments
 {

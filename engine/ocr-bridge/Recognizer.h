@@ -36,7 +36,7 @@ struct RecognitionOutcome
 
 RecognitionOutcome Recognise(const RecognitionJob& job);
 
-// Whether Tesseract can start with the language spec (its data files are installed).
+// Whether Tesseract can start with the language list (its data files are installed).
 bool LanguageAvailable(const std::string& language, const std::string& tessdata, std::string& error);
 
 } // namespace ocr_bridge

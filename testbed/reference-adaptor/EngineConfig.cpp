@@ -34,10 +34,10 @@ bool IsPageSegmentation(unsigned long mode) { return mode == 1 || (mode >= 3 && 
 
 } // namespace
 
-const std::string& EngineConfig::SpecFor(int code) const
+const std::string& EngineConfig::LanguagesFor(int code) const
 {
     auto it = languages.find(code);
-    return it == languages.end() ? defaultLanguage : it->second.spec;
+    return it == languages.end() ? defaultLanguage : it->second.languages;
 }
 
 bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::string& error)
@@ -79,8 +79,8 @@ bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::stri
             }
             c.recogniser = value;
         } else if (key == "default-language") {
-            if (!ocr_bridge::IsLanguageSpec(value)) {
-                error = where + "not a Tesseract language spec: " + value;
+            if (!ocr_bridge::IsLanguageList(value)) {
+                error = where + "not a Tesseract language list: " + value;
                 return false;
             }
             c.defaultLanguage = value;
@@ -88,16 +88,16 @@ bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::stri
             std::string code = Trim(key.substr(9));
             size_t comma = value.rfind(',');
             std::string name = comma == std::string::npos ? std::string() : Trim(value.substr(0, comma));
-            std::string spec = comma == std::string::npos ? std::string() : Trim(value.substr(comma + 1));
+            std::string languages = comma == std::string::npos ? std::string() : Trim(value.substr(comma + 1));
             if (!ParseUnsigned(code, kMaxLanguageCode, n)) {
                 error = where + "not a language code: " + code;
                 return false;
             }
-            if (name.empty() || name.find(',') != std::string::npos || !ocr_bridge::IsLanguageSpec(spec)) {
-                error = where + "a language is \"name, spec\" with a name without commas";
+            if (name.empty() || name.find(',') != std::string::npos || !ocr_bridge::IsLanguageList(languages)) {
+                error = where + "a language is \"name, languages\" with a name without commas";
                 return false;
             }
-            if (!c.languages.emplace(static_cast<int>(n), EngineLanguage{ name, spec }).second) {
+            if (!c.languages.emplace(static_cast<int>(n), EngineLanguage{ name, languages }).second) {
                 error = where + "language " + std::to_string(n) + " given twice";
                 return false;
             }

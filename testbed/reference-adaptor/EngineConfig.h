@@ -3,8 +3,8 @@
 //
 //   recogniser = ocr-bridge              the recogniser: relative to the engine folder, or an
 //                                        absolute Linux path
-//   default-language = eng               Tesseract language spec for codes the table lacks
-//   language 1 = English, eng            engine language code = name shown to users, spec
+//   default-language = eng               Tesseract language list for codes the table lacks
+//   language 1 = English, eng            engine language code = name shown to users, languages
 //   page-segmentation = 4                Tesseract page segmentation mode (default 3)
 //   deadline-per-page = 120              seconds per page of a document (default 120)
 //   jobs = 0                             workers per document, 0: one per processor (default 0)
@@ -22,7 +22,7 @@ const char kConfigFileName[] = "ReferenceEngine.conf";
 struct EngineLanguage
 {
     std::string name; // as users see it; no comma (the engine's language key joins name and code with one)
-    std::string spec; // Tesseract language spec
+    std::string languages; // Tesseract language list
 };
 
 struct EngineConfig
@@ -35,8 +35,8 @@ struct EngineConfig
     unsigned jobs = 0;
     std::string tessdata;
 
-    // The spec for an engine language code; the default for a code the table lacks.
-    const std::string& SpecFor(int code) const;
+    // The Tesseract languages for an engine language code; the default for a code the table lacks.
+    const std::string& LanguagesFor(int code) const;
 };
 
 // Parses the file's text; false with a reason naming the line.

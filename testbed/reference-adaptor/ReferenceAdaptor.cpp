@@ -183,7 +183,7 @@ int ConvertDocument(const wchar_t* imageList, int language, int format, const wc
                                       "--deadline", std::to_string(deadline) };
     if (config.jobs) argv.insert(argv.end(), { "--jobs", std::to_string(config.jobs) });
     if (!config.tessdata.empty()) argv.insert(argv.end(), { "--tessdata", config.tessdata });
-    argv.insert(argv.end(), { "--", config.SpecFor(language), ocr_bridge::FormatName(kFormats[format]), output });
+    argv.insert(argv.end(), { "--", config.LanguagesFor(language), ocr_bridge::FormatName(kFormats[format]), output });
     for (const std::wstring& image : images) {
         std::string unixImage;
         if (!wine.ToUnix(image, unixImage)) return kDocPathNotMapped;

@@ -38,12 +38,12 @@ while IFS= read -r line; do
   code=$(printf '%s' "${line%%=*}" | sed 's/^language *//; s/ *$//')
   value=${line#*=}
   name=$(printf '%s' "${value%,*}" | sed 's/^ *//; s/ *$//')
-  spec=$(printf '%s' "${value##*,}" | tr -d ' \r')
-  if "$engine/ocr-bridge" --check "$spec" 2>/dev/null; then
+  languages=$(printf '%s' "${value##*,}" | tr -d ' \r')
+  if "$engine/ocr-bridge" --check "$languages" 2>/dev/null; then
     n=$((n + 1))
     reg add "$key\\Language" /v "$n" /t REG_SZ /d "$name,$code" /f
-    echo "  language $n: $name,$code ($spec)"
+    echo "  language $n: $name,$code ($languages)"
   else
-    echo "  language $name ($spec): no Tesseract data installed, not listed"
+    echo "  language $name ($languages): no Tesseract data installed, not listed"
   fi
 done <"$conf"

@@ -39,10 +39,10 @@ TEST(OcrBridgeArguments, RefusesWhatItCannotRun)
         { {}, "at least one IMAGE" },
         { { "eng", "text", "out.txt" }, "at least one IMAGE" },
         { { "eng", "doc", "out.doc", "p.png" }, "unknown format doc" },
-        { { "../../etc/x", "text", "out.txt", "p.png" }, "not a language spec" },
-        { { "deu+", "text", "out.txt", "p.png" }, "not a language spec" },
-        { { "+eng", "text", "out.txt", "p.png" }, "not a language spec" },
-        { { "deu++eng", "text", "out.txt", "p.png" }, "not a language spec" },
+        { { "../../etc/x", "text", "out.txt", "p.png" }, "not a language list" },
+        { { "deu+", "text", "out.txt", "p.png" }, "not a language list" },
+        { { "+eng", "text", "out.txt", "p.png" }, "not a language list" },
+        { { "deu++eng", "text", "out.txt", "p.png" }, "not a language list" },
         { { "eng", "text", "", "p.png" }, "empty output path" },
         { { "eng", "text", "out.txt", "" }, "empty image path" },
         { { "--jobs", "-1", "eng", "text", "o", "p" }, "--jobs" },
@@ -55,7 +55,7 @@ TEST(OcrBridgeArguments, RefusesWhatItCannotRun)
         { { "eng", "text", "o", "p", "--jobs" }, "" }, // an image named --jobs: accepted
         { { "--check" }, "--check needs a value" },
         { { "--check", "eng", "extra" }, "no further arguments" },
-        { { "--check", "e/ng" }, "not a language spec" },
+        { { "--check", "e/ng" }, "not a language list" },
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -86,7 +86,7 @@ TEST(OcrBridgeArguments, CheckAndVersionModes)
     EXPECT_EQ(Arguments::Mode::Version, v.mode);
 }
 
-TEST(OcrBridgeArguments, LanguageSpecNames)
+TEST(OcrBridgeArguments, LanguageListNames)
 {
     EXPECT_EQ((std::vector<std::string>{ "deu", "eng" }), LanguageNames("deu+eng"));
     EXPECT_EQ((std::vector<std::string>{ "chi_sim" }), LanguageNames("chi_sim"));

@@ -105,7 +105,7 @@ TEST_F(OcrBridgeProgram, EachFailureHasItsStatusAndLeavesNoFile)
     const FailureCase cases[] = {
         { "no arguments", {}, kExitUsage },
         { "unknown format", { "eng", "doc", "@/out", "%" }, kExitUsage },
-        { "language spec with a path", { "../eng", "text", "@/out", "%" }, kExitUsage },
+        { "language list with a path", { "../eng", "text", "@/out", "%" }, kExitUsage },
         { "no language data", { "zzz", "text", "@/out", "%" }, kExitLanguageMissing },
         { "unreadable page", { "eng", "text", "@/out", "%", "@/broken.png" }, kExitUnreadableImage },
         { "missing page", { "eng", "pdf", "@/out", "@/absent.png" }, kExitUnreadableImage },

@@ -27,8 +27,8 @@ TEST(ReferenceEngineConfig, ReadsEveryKey)
     ASSERT_EQ(3u, c.languages.size());
     EXPECT_EQ("English", c.languages.at(1).name);
     EXPECT_EQ("German and English", c.languages.at(4).name);
-    EXPECT_EQ("deu+eng", c.languages.at(4).spec);
-    EXPECT_EQ("chi_sim", c.languages.at(12).spec);
+    EXPECT_EQ("deu+eng", c.languages.at(4).languages);
+    EXPECT_EQ("chi_sim", c.languages.at(12).languages);
     EXPECT_EQ(4, c.pageSegmentation);
     EXPECT_EQ(30u, c.deadlinePerPage);
     EXPECT_EQ(2u, c.jobs);
@@ -46,13 +46,13 @@ TEST(ReferenceEngineConfig, DefaultsAndLanguageLookup)
     EXPECT_EQ(120u, c.deadlinePerPage);
     EXPECT_EQ(0u, c.jobs);
     EXPECT_EQ("", c.tessdata);
-    // code   spec
-    const struct { int code; const char* spec; } cases[] = {
+    // code   languages
+    const struct { int code; const char* languages; } cases[] = {
         { 2, "eng" }, { 0, "deu" }, { 1, "deu" }, { 7, "deu" }, { -1, "deu" },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.code);
-        EXPECT_EQ(k.spec, c.SpecFor(k.code));
+        EXPECT_EQ(k.languages, c.LanguagesFor(k.code));
     }
 }
 
@@ -68,10 +68,10 @@ TEST(ReferenceEngineConfig, RefusesAndLeavesTheRecordAsItWas)
         { base + "colour = red\n", "line 3: unknown key colour" },
         { base + "jobs\n", "line 3: no '='" },
         { base + "recogniser = other\n", "line 3: recogniser given twice" },
-        { "recogniser = a\ndefault-language = ../eng\n", "line 2: not a Tesseract language spec" },
-        { base + "language 1 = English\n", "name, spec" },
-        { base + "language 1 = , eng\n", "name, spec" },
-        { base + "language 1 = English, e/ng\n", "name, spec" },
+        { "recogniser = a\ndefault-language = ../eng\n", "line 2: not a Tesseract language list" },
+        { base + "language 1 = English\n", "name, languages" },
+        { base + "language 1 = , eng\n", "name, languages" },
+        { base + "language 1 = English, e/ng\n", "name, languages" },
         { base + "language x = English, eng\n", "not a language code: x" },
         { base + "language -1 = English, eng\n", "not a language code" },
         { base + "language 1 = English, eng\nlanguage 1 = Englisch, eng\n", "line 4: language 1 given twice" },
@@ -110,5 +110,5 @@ TEST(ReferenceEngineConfig, TheInstalledFileIsValidAndMovesWithItsFolder)
         EXPECT_GE(l.first, 1);
         EXPECT_LE(l.first, 7);
     }
-    EXPECT_EQ("deu+eng", c.SpecFor(4));
+    EXPECT_EQ("deu+eng", c.LanguagesFor(4));
 }

@@ -167,8 +167,8 @@ TEST_F(ReferenceAdaptor, RunsTheRecogniserWithTheDocumentsLanguageFormatAndPages
     ASSERT_EQ(kInitOk, InitEngine());
     const std::string p1 = dir.File("p1.png"), p2 = dir.File("p 2.png"), out = dir.File("out.x");
     const std::wstring list = Wide(p1 + "," + p2 + ",");
-    // language code  format code  spec       format
-    const struct { int language; int format; const char* spec; const char* name; } cases[] = {
+    // language code  format code  languages       format
+    const struct { int language; int format; const char* languages; const char* name; } cases[] = {
         { 2, 0, "deu", "text" },
         { 4, 1, "deu+eng", "rtf" },
         { 0, 2, "eng", "xlsx" },  // 0: the plug-in's code for "no language"
@@ -179,7 +179,7 @@ TEST_F(ReferenceAdaptor, RunsTheRecogniserWithTheDocumentsLanguageFormatAndPages
         SCOPED_TRACE(std::to_string(c.language) + " " + c.name);
         DeleteFileA(out.c_str());
         EXPECT_EQ(0, multi(1, list.c_str(), c.language, c.format, Wide(out).c_str()));
-        EXPECT_EQ((std::vector<std::string>{ "--psm", "4", "--deadline", "100", "--jobs", "3", "--", c.spec, c.name,
+        EXPECT_EQ((std::vector<std::string>{ "--psm", "4", "--deadline", "100", "--jobs", "3", "--", c.languages, c.name,
                                              Unix(out), Unix(p1), Unix(p2) }),
                   FakeArguments());
     }
