@@ -17,24 +17,7 @@ work="$build/screenshots"
 keys='HKCU\Software\DudeRizScreenshots'
 pdfa_key='HKLM\Software\Corvane Corp'
 rm -rf "$work" && mkdir -p "$work" docs
-winpath() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
-wine_run() { "$build/winerun.sh" "$@" </dev/null; }
-reg_add() { wine_run reg add "$@" /f >/dev/null 2>&1; }
-
-# The X window of a top-level Wine window with this title; waits up to 30 s for it to be mapped.
-window_id() {
-  local title=$1 id
-  for _ in $(seq 1 300); do
-    id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\": (" | awk '{print $1; exit}')
-    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "screenshots: no window \"$title\"" >&2
-  return 1
-}
+. tools/screenshot-lib.sh
 
 # One wineserver and one virtual desktop for every program below.
 DUDERIZ_BUILD="$build" tools/wineboot.sh >/dev/null
