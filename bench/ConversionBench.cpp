@@ -7,6 +7,7 @@
 //  (b) the plug-in's time per document and per page beyond the adaptor's own, each the slope
 //      between two sizes, so that the window's fixed cost drops out;
 //  (c) the intervals between changes of the progress text while the adaptor blocks.
+#include "Clock.h"
 #include "Guard.h"
 #include "HostKit.h"
 #include "SettingsSchema.h"
@@ -50,18 +51,6 @@ const int kTickBlockMs = 5000;
 const double kTickMs = 500;
 
 typedef int (*PFN_Multi)(int, const wchar_t*, int, int, const wchar_t*);
-
-double Seconds()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 void SleepUntil(double when)
 {

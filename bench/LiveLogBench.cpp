@@ -2,6 +2,7 @@
 // viewer stand-in answering, stalled inside its handler, and never answering at all. The
 // diagnostics code is compiled into this program, so it is the module that logs.
 #include "AddLog.h"
+#include "Clock.h"
 #include "HostKit.h"
 #include "LiveLog.h"
 #include <cstdio>
@@ -9,18 +10,6 @@
 #include <vector>
 
 namespace {
-
-double Seconds()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 class Viewer
 {
