@@ -96,16 +96,7 @@ BOOL CDlgCfg::OnInitDialog()
     m_btnAssociation.EnableWindow(!m_arrAssociated.GetAt(format).IsEmpty());
     if (GetFileAttributesA(m_strSendTo) == INVALID_FILE_ATTRIBUTES) m_strSendTo = m_arrSendTo.GetAt(format);
 
-    if (format == kFormatPdf) {
-        EnablePdfa(TRUE);
-    } else {
-        m_bPdfA = 0;
-        EnablePdfa(FALSE);
-    }
-    if (!ProbePdfaLibrary()) {
-        m_bPdfA = 0;
-        EnablePdfa(FALSE);
-    }
+    ShowPdfaFor(format);
     FillLanguageList();
     UpdateData(FALSE);
     return TRUE;
@@ -162,16 +153,7 @@ void CDlgCfg::OnCbnSelchangeFormat()
         m_arrSendTo.SetAt(format, m_strSendTo);
     }
     m_btnAssociation.EnableWindow(!m_arrAssociated.GetAt(format).IsEmpty());
-    if (format == kFormatPdf) {
-        EnablePdfa(TRUE);
-    } else {
-        m_bPdfA = 0;
-        EnablePdfa(FALSE);
-    }
-    if (!ProbePdfaLibrary()) {
-        m_bPdfA = 0;
-        EnablePdfa(FALSE);
-    }
+    ShowPdfaFor(format);
     UpdateData(FALSE);
 }
 
@@ -250,6 +232,21 @@ void CDlgCfg::OnCancel()
 }
 
 void CDlgCfg::EnablePdfa(BOOL enable) { ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PDFA), enable); }
+
+// PDF/A goes with the PDF format and the library: anything else clears the switch and disables it.
+void CDlgCfg::ShowPdfaFor(int format)
+{
+    if (format == kFormatPdf) {
+        EnablePdfa(TRUE);
+    } else {
+        m_bPdfA = 0;
+        EnablePdfa(FALSE);
+    }
+    if (!ProbePdfaLibrary()) {
+        m_bPdfA = 0;
+        EnablePdfa(FALSE);
+    }
+}
 
 // Association and Browse change only the program: the box shows it, and the other controls keep
 // what the user set in them since the dialog opened.

@@ -58,6 +58,7 @@ protected:
 
 private:
     void EnablePdfa(BOOL enable);
+    void ShowPdfaFor(int format);
     void ShowSendTo();
 
     // What the dialog may change, as it was when the dialog opened; Cancel puts it back.
