@@ -14,6 +14,8 @@ namespace {
 
 const size_t kMaxLanguageList = 255;
 
+} // namespace
+
 bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value)
 {
     if (text.empty() || text.size() > 10) return false;
@@ -23,8 +25,6 @@ bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& va
     value = std::strtoul(text.c_str(), nullptr, 10);
     return errno == 0 && value <= max;
 }
-
-} // namespace
 
 bool ParseFormat(const std::string& name, OutputFormat& format)
 {

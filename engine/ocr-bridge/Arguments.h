@@ -15,6 +15,9 @@ enum class OutputFormat { Text, Pdf, Rtf, Workbook };
 bool ParseFormat(const std::string& name, OutputFormat& format);
 const char* FormatName(OutputFormat format);
 
+// Digits only, at most ten of them, no more than max; false for anything else.
+bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value);
+
 // A Tesseract language list: names of letters, digits and '_' joined by '+' ("deu+eng"). Anything
 // else could name a file outside the language data folder.
 bool IsLanguageList(const std::string& languages);

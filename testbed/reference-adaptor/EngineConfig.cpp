@@ -1,7 +1,5 @@
 #include "EngineConfig.h"
 #include "Arguments.h"
-#include <cerrno>
-#include <cstdlib>
 #include <set>
 
 namespace reference_engine {
@@ -18,16 +16,6 @@ std::string Trim(const std::string& s)
     if (b == std::string::npos) return std::string();
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
-}
-
-bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value)
-{
-    if (text.empty() || text.size() > 10) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    errno = 0;
-    value = std::strtoul(text.c_str(), nullptr, 10);
-    return errno == 0 && value <= max;
 }
 
 bool IsPageSegmentation(unsigned long mode) { return mode == 1 || (mode >= 3 && mode <= 13); }
@@ -89,7 +77,7 @@ bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::stri
             size_t comma = value.rfind(',');
             std::string name = comma == std::string::npos ? std::string() : Trim(value.substr(0, comma));
             std::string languages = comma == std::string::npos ? std::string() : Trim(value.substr(comma + 1));
-            if (!ParseUnsigned(code, kMaxLanguageCode, n)) {
+            if (!ocr_bridge::ParseUnsigned(code, kMaxLanguageCode, n)) {
                 error = where + "not a language code: " + code;
                 return false;
             }
@@ -102,19 +90,19 @@ bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::stri
                 return false;
             }
         } else if (key == "page-segmentation") {
-            if (!ParseUnsigned(value, 13, n) || !IsPageSegmentation(n)) {
+            if (!ocr_bridge::ParseUnsigned(value, 13, n) || !IsPageSegmentation(n)) {
                 error = where + "page-segmentation is 1 or 3 to 13";
                 return false;
             }
             c.pageSegmentation = static_cast<int>(n);
         } else if (key == "deadline-per-page") {
-            if (!ParseUnsigned(value, kMaxDeadlinePerPage, n) || n == 0) {
+            if (!ocr_bridge::ParseUnsigned(value, kMaxDeadlinePerPage, n) || n == 0) {
                 error = where + "deadline-per-page is a number of seconds above 0";
                 return false;
             }
             c.deadlinePerPage = static_cast<unsigned>(n);
         } else if (key == "jobs") {
-            if (!ParseUnsigned(value, kMaxJobs, n)) {
+            if (!ocr_bridge::ParseUnsigned(value, kMaxJobs, n)) {
                 error = where + "jobs is a number from 0 to 1024";
                 return false;
             }
