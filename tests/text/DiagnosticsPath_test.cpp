@@ -1,6 +1,7 @@
 // The diagnostics folder's text side: dotted pieces, "Root.ini" lines, the maker's INI names, the
 // folder chain.
 #include "DiagnosticsPath.h"
+#include "GuardedBuffer.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -8,24 +9,8 @@
 
 namespace {
 
-const char kSentinel = '\x7E';
 // The plug-in's path buffers.
 const size_t kPathBytes = 260;
-
-// A buffer of size bytes after which `guard` sentinel bytes follow.
-struct GuardedBuffer
-{
-    GuardedBuffer(size_t size, size_t guard = 32) : bytes(size + guard, kSentinel), size(size) {}
-    char* Data() { return bytes.data(); }
-    bool GuardIntact() const
-    {
-        for (size_t i = size; i < bytes.size(); ++i)
-            if (bytes[i] != kSentinel) return false;
-        return true;
-    }
-    std::vector<char> bytes;
-    size_t size;
-};
 
 } // namespace
 

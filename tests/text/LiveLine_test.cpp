@@ -1,30 +1,10 @@
 // The live log line, its block name, tick, module number and version number.
+#include "GuardedBuffer.h"
 #include "LiveLine.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-
-const char kSentinel = '\x7E';
-
-// A buffer of size bytes after which `guard` sentinel bytes follow.
-struct GuardedBuffer
-{
-    GuardedBuffer(size_t size, size_t guard = 32) : bytes(size + guard, kSentinel), size(size) {}
-    char* Data() { return bytes.data(); }
-    bool GuardIntact() const
-    {
-        for (size_t i = size; i < bytes.size(); ++i)
-            if (bytes[i] != kSentinel) return false;
-        return true;
-    }
-    std::vector<char> bytes;
-    size_t size;
-};
-
-} // namespace
 
 TEST(LiveLine, ModuleVersionNumberRunsTheLastThreePartsTogether)
 {
