@@ -1,6 +1,5 @@
 // Browse in the configuration dialog: the file dialog it opens, the folder it starts in, what a
-// cancelled and a confirmed choice leave. Its own program, run alone: under Wine the shell's file
-// dialog can stall when other programs of the prefix start and end beside it.
+// cancelled and a confirmed choice leave.
 #include "DialogFixture.h"
 #include "SettingsSchema.h"
 #include "resource.h"

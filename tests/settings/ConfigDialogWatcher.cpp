@@ -365,7 +365,8 @@ SeenFileDialog ConfigDialog::Browse(const std::string& name, const std::string& 
 {
     Press(IDC_BROWSE);
     HWND dialog = nullptr;
-    if (!PollUntil([&] { return (dialog = FindOwnedBox(m_hWnd)) != nullptr; })) return SeenFileDialog();
+    if (!PollUntil([&] { return (dialog = FindOwnedBox(m_hWnd)) != nullptr; }, kFileDialogWaitMs))
+        return SeenFileDialog();
     const bool enabled = IsWindowEnabled(m_hWnd) != FALSE;
     SeenFileDialog seen = AnswerFileDialog(dialog, name, expectListed);
     seen.ownerEnabled = enabled;

@@ -16,6 +16,8 @@ namespace dialog_tests {
 
 const char kConfigTitle[] = "DUDERIZ11 Configuration";
 const DWORD kWindowWaitMs = 15000;
+// The shell's file dialog loads much of the shell the first time; on a busy machine that takes a while.
+const DWORD kFileDialogWaitMs = 60000;
 
 // Which process's windows count: this one's, or those whose program file is the given path.
 struct WindowOwner
