@@ -49,6 +49,14 @@ struct ComApartment
     bool ok;
 };
 
+BOOL CALLBACK TakeEnabledTopLevel(HWND window, LPARAM found)
+{
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window) || (GetWindowLongA(window, GWL_STYLE) & WS_CHILD))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
 } // namespace
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName, DWORD dwFlags,
@@ -73,6 +81,9 @@ INT_PTR CFileDialog::DoModal()
 {
     if (!m_bOpenFileDialog) AfxThrowNotSupportedException();
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : GetActiveWindow();
+    // A thread that is not in the foreground has no active window; the window it works in is then
+    // its enabled top-level one (a modal dialog disables the windows below it).
+    if (!owner) EnumThreadWindows(GetCurrentThreadId(), TakeEnabledTopLevel, reinterpret_cast<LPARAM>(&owner));
     if (!owner && AfxGetMainWnd()) owner = AfxGetMainWnd()->m_hWnd;
     m_ofn.hwndOwner = owner;
     if (m_bVistaStyle) {
