@@ -16,6 +16,14 @@ packages=(
   libtesseract-dev libleptonica-dev libxlsxwriter-dev zlib1g-dev
   poppler-utils unrtf xlsx2csv python3 python3-openpyxl
   fonts-dejavu-core
+  # Wine's own fonts (title-bar buttons, system dialogs), a Recommends of wine.
+  fonts-wine
+  # Orientation detection, and a language beyond the main job's for the language mapping.
+  tesseract-ocr-osd tesseract-ocr-rus
+  # PDF/A conversion and its checks; the Windows installer; the MSVC-ABI toolchain with Wine's
+  # Windows and C runtime headers.
+  ghostscript qpdf nsis
+  clang-16 lld-16 libwine-dev
 )
 
 SUDO=""
