@@ -22,6 +22,9 @@ struct SettingValue
 const int kDefaultLanguageNo = 1;
 const char kDefaultLanguageName[] = "Simplified Chinese";
 const int kDefaultLanguageCode = 0;
+// "Page Single File": one file for all pages, or one file every "PagesToFile" pages.
+const int kPageModeOneFile = 0;
+const int kPageModeEveryN = 1;
 // The dialog saves page counts from 1 to 99 only.
 const int kMinPagesToFile = 1;
 const int kMaxPagesToFile = 99;

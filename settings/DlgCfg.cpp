@@ -79,6 +79,8 @@ BOOL CDlgCfg::OnInitDialog()
         SetIcon(icon, FALSE);
     }
     m_spinPages.SetRange(kMinPagesToFile, kMaxPagesToFile);
+    // A choice outside the two buttons would show neither, and OK would store it again.
+    if (m_nPageMode != kPageModeOneFile && m_nPageMode != kPageModeEveryN) m_nPageMode = kPageModeOneFile;
     for (int i = 0; i < kFormatCount; ++i) {
         CString name;
         name.LoadString(kOutputFormats[i].displayNameId);

@@ -47,7 +47,11 @@ BOOL CDlgCfg::LoadSettings(CRegExt pluginKey)
     }
 
     m_regPrivate.GetDWord(number, schema::kPageSingleFile.defaultNumber, schema::kPageSingleFile.name);
-    m_nPageMode = static_cast<int>(number);
+    // The dialog has a button for each of the two choices only: another one would show neither,
+    // OK would store it again, and the conversion would read it as "every N pages".
+    m_nPageMode = number == kPageModeOneFile || number == kPageModeEveryN
+                      ? static_cast<int>(number)
+                      : static_cast<int>(schema::kPageSingleFile.defaultNumber);
     m_regPrivate.GetDWord(number, schema::kPagesToFile.defaultNumber, schema::kPagesToFile.name);
     // The dialog saves only 1 to 99; any other count would let the conversion's page indexes overflow.
     m_nPagesToFile = number >= kMinPagesToFile && number <= kMaxPagesToFile
@@ -63,7 +67,10 @@ void CDlgCfg::SaveSettings()
 {
     m_regPrivate.SetDWord(static_cast<unsigned long>(m_nFormat), schema::kFormat.name);
     m_regPrivate.SetString(m_strSendTo, schema::kSendTo.name);
-    std::string language = FormatLanguageSetting(m_nLanguageNo, m_strLanguage, theApp.m_nLanguage);
+    // The load reads it into a buffer of kSettingsTextBytes: a name too long for that is cut, so that
+    // the number and the code always come back.
+    std::string language =
+        FormatLanguageSetting(m_nLanguageNo, m_strLanguage, theApp.m_nLanguage, kSettingsTextBytes - 1);
     m_regPrivate.SetString(language.c_str(), schema::kPrimaryLanguage.name);
     for (int i = 0; i < kFormatCount; ++i) m_regPrivate.SetString(m_arrSendTo.GetAt(i), schema::kProgram[i].name);
     m_regPrivate.SetDWord(static_cast<unsigned long>(m_nPageMode), schema::kPageSingleFile.name);

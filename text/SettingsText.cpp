@@ -1,8 +1,10 @@
 #include "SettingsText.h"
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 bool ParseDecimal(const char* text, int& value)
@@ -46,13 +48,14 @@ LanguageFields SplitLanguageSetting(const char* text)
     return f;
 }
 
-std::string FormatLanguageSetting(int number, const char* name, int code)
+std::string FormatLanguageSetting(int number, const char* name, int code, size_t maxLength)
 {
-    std::string text = std::to_string(number);
-    text += ',';
-    text += name ? name : "";
-    text += ',';
-    text += std::to_string(code);
+    const std::string head = std::to_string(number) + ',';
+    const std::string tail = ',' + std::to_string(code);
+    const size_t room = maxLength > head.size() + tail.size() ? maxLength - head.size() - tail.size() : 0;
+    std::string text = head;
+    text.append(name ? name : "", name ? std::min(std::strlen(name), room) : 0);
+    text += tail;
     return text;
 }
 

@@ -23,8 +23,9 @@ struct LanguageFields
 // Splits the stored text; a field that is missing or not a number is flagged, never guessed.
 LanguageFields SplitLanguageSetting(const char* text);
 
-// The stored form of the three fields.
-std::string FormatLanguageSetting(int number, const char* name, int code);
+// The stored form of the three fields, at most maxLength characters: the name is cut as far as
+// needed, the number and the code never (they need at most 24 characters with their commas).
+std::string FormatLanguageSetting(int number, const char* name, int code, size_t maxLength);
 
 // One value of the engine's language list, "name,code", as the configuration dialog lists it.
 struct LanguageListEntry

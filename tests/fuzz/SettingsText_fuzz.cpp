@@ -19,10 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(f.name.find('\0') == std::string::npos);
 
     if (f.hasNumber && f.hasName && f.hasCode) {
-        LanguageFields again = SplitLanguageSetting(FormatLanguageSetting(f.number, f.name.c_str(), f.code).c_str());
+        // As the save stores it: a text that the 260-byte load reads, the name cut when it must be.
+        const std::string stored = FormatLanguageSetting(f.number, f.name.c_str(), f.code, 259);
+        FUZZ_CHECK(stored.size() <= 259);
+        LanguageFields again = SplitLanguageSetting(stored.c_str());
         FUZZ_CHECK(again.hasNumber && again.number == f.number);
-        FUZZ_CHECK(again.hasName && again.name == f.name);
         FUZZ_CHECK(again.hasCode && again.code == f.code);
+        FUZZ_CHECK(f.name.compare(0, again.name.size(), again.name) == 0);
+        // A name that fits comes back whole; one that does not keeps the most that fits.
+        FUZZ_CHECK(again.hasName && (again.name.size() == f.name.size() || stored.size() == 259));
     }
 
     LanguageListEntry entry = SplitLanguageListValue(exact.data());

@@ -511,6 +511,59 @@ TEST_P(PageCount, OkTakesOnlyAWholeNumberFromOneToNinetyNine)
 INSTANTIATE_TEST_SUITE_P(Cases, PageCount, testing::ValuesIn(kCountCases),
                          [](const testing::TestParamInfo<CountCase>& info) { return info.param.name; });
 
+// ---- the paging choice
+
+struct PagingChoiceCase
+{
+    const char* name;
+    DWORD stored;   // "Page Single File"
+    bool inMemory;  // set in memory after the load instead of stored
+    int memory;     // m_nPageMode then
+};
+
+void PrintTo(const PagingChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class PagingChoice : public DialogTest, public testing::WithParamInterface<PagingChoiceCase> {};
+
+// name                    stored        in memory  m_nPageMode
+const PagingChoiceCase kPagingChoiceCases[] = {
+    { "StoredAllBitsSet", 0xFFFFFFFF, false, 0 },
+    { "StoredTwo", 2, false, 0 },
+    { "StoredHighBit", 0x80000001, false, 0 },
+    { "MinusOneInMemory", 1, true, -1 },
+    { "SevenInMemory", 1, true, 7 },
+};
+
+TEST_P(PagingChoice, OutsideTheButtonsIsShownAndStoredAsOneFileForAllPages)
+{
+    const PagingChoiceCase& c = GetParam();
+    settings.SetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, c.stored);
+    settings.SetDWord(kPrivateKeyName, settings_schema::kPagesToFile.name, 5);
+    ASSERT_TRUE(Initialise());
+    if (c.inMemory) Probe(*plugin).Assign("m_nPageMode", std::to_string(c.memory));
+    // Without a choice on the buttons the host would split every 5 pages.
+    ASSERT_NE(nullptr, descriptor);
+    if (!c.inMemory) {
+        EXPECT_EQ(0, descriptor->pagesPerDocument);
+        EXPECT_EQ("0", Memory()["theApp.m_nPagesPerDoc"]);
+    }
+    View seen;
+    Open([&](ConfigDialog& d) {
+        seen = Look(d);
+        d.Press(IDOK);
+    });
+    EXPECT_TRUE(seen.oneFile) << seen;
+    EXPECT_FALSE(seen.fileEvery) << seen;
+    EXPECT_EQ("5", seen.pages);
+    DWORD mode = 12345;
+    EXPECT_TRUE(settings.GetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, mode));
+    EXPECT_EQ(0u, mode) << "OK stores what the dialog showed";
+    EXPECT_EQ("0", Memory()["theApp.m_nPagesPerDoc"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PagingChoice, testing::ValuesIn(kPagingChoiceCases),
+                         [](const testing::TestParamInfo<PagingChoiceCase>& info) { return info.param.name; });
+
 TEST_F(ConfigDialogTest, AFormatChangeWithABadCountShowsTheMessageAndGoesOn)
 {
     std::string programs = dir.MakeDir("Programs");
@@ -639,6 +692,74 @@ TEST_P(LanguageList, ListsWhatTheValuesName)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LanguageList, testing::ValuesIn(kLanguageCases),
                          [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
+
+// A language name as long as the list's 300-byte values allow: OK stores it so that the next
+// start loads the same number and code, however many digits they have.
+struct LongLanguageCase
+{
+    const char* name;
+    std::vector<std::string> values;
+    int chosen;  // list position
+    long code;
+};
+
+void PrintTo(const LongLanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class LongLanguage : public DialogTest, public testing::WithParamInterface<LongLanguageCase> {};
+
+std::vector<std::string> NineShortLanguagesAnd(const std::string& tenth)
+{
+    std::vector<std::string> values;
+    for (int i = 1; i <= 9; ++i) values.push_back("L" + std::to_string(i) + "," + std::to_string(i));
+    values.push_back(tenth);
+    return values;
+}
+
+// name                    values ("1", "2", ...)                                        chosen  code
+const LongLanguageCase kLongLanguageCases[] = {
+    { "LongestNameFirst", { std::string(297, 'x') + ",5" }, 0, 5 },
+    { "LongestNameWithTheLargestCodeTenth", NineShortLanguagesAnd(std::string(288, 'y') + ",2147483647"), 9, 2147483647 },
+    { "NameThatJustFits", { "English,9", std::string(255, 'z') + ",7" }, 1, 7 },
+};
+
+TEST_P(LongLanguage, ChosenInTheDialogComesBackAtTheNextStart)
+{
+    const LongLanguageCase& c = GetParam();
+    StoreLanguages(c.values);
+    ASSERT_TRUE(Initialise());
+    const std::string listed = c.values[static_cast<size_t>(c.chosen)].substr(0, c.values[static_cast<size_t>(c.chosen)].rfind(','));
+    Open([&](ConfigDialog& d) {
+        d.Choose(IDC_LANGUAGE, c.chosen);
+        d.Press(IDOK);
+    });
+    std::string stored;
+    ASSERT_TRUE(settings.GetString(kPrivateKeyName, settings_schema::kPrimaryLanguage.name, stored));
+    EXPECT_LE(stored.size(), 259u) << "string values are read into 260-byte buffers";
+    const std::string number = std::to_string(c.chosen + 1);
+    EXPECT_EQ(number + ",", stored.substr(0, number.size() + 1));
+    EXPECT_EQ("," + std::to_string(c.code), stored.substr(stored.rfind(',')));
+
+    // The next start: a load of what OK stored.
+    ASSERT_TRUE(Initialise());
+    Members m = Memory();
+    EXPECT_EQ(number, m["m_nLanguageNo"]);
+    EXPECT_EQ(std::to_string(c.code), m["theApp.m_nLanguage"]);
+    // The name goes back as stored; the list still shows the engine's name.
+    EXPECT_EQ(stored.substr(number.size() + 1, stored.rfind(',') - number.size() - 1), m["m_strLanguage"]);
+    EXPECT_EQ(0u, listed.find(m["m_strLanguage"]));
+    int selected = -2;
+    std::string shown;
+    Open([&](ConfigDialog& d) {
+        selected = d.Selection(IDC_LANGUAGE);
+        shown = d.Text(IDC_LANGUAGE);
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(c.chosen, selected);
+    EXPECT_EQ(listed, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongLanguage, testing::ValuesIn(kLongLanguageCases),
+                         [](const testing::TestParamInfo<LongLanguageCase>& info) { return info.param.name; });
 
 // ---- OK, Cancel, Enter, Escape and a second opening
 

@@ -160,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, StoredPaging, ::testing::Combine(::testing::V
     PagingCase{ "ZeroLoadsAsOne", Dword(1), Dword(0), 1, 1, 1 },
     PagingCase{ "MinusOneLoadsAsOne", Dword(1), Dword(0xFFFFFFFF), 1, 1, 1 },
     PagingCase{ "OutOfRangeWithOneFile", Dword(0), Dword(1000), 0, 1, 0 },
-    PagingCase{ "AnyModeButZeroSplits", Dword(2), Dword(3), 2, 3, 3 },
+    // The dialog has a button for 0 and for 1 only; any other choice is the default's.
+    PagingCase{ "ModeTwoLoadsAsOneFile", Dword(2), Dword(3), 0, 3, 0 },
+    PagingCase{ "ModeAllBitsSetLoadsAsOneFile", Dword(0xFFFFFFFF), Dword(5), 0, 5, 0 },
+    PagingCase{ "ModeHighBitLoadsAsOneFile", Dword(0x80000001), Dword(5), 0, 5, 0 },
+    PagingCase{ "ModeAndCountBothOutOfRange", Dword(0xFFFFFFFF), Dword(0xFFFFFFFF), 0, 1, 0 },
     PagingCase{ "ModeStoredAsText", Text("1"), Dword(5), 0, 5, 0 },
     PagingCase{ "CountStoredAsText", Dword(1), Text("5"), 1, 1, 1 }),
     ::testing::Bool()),

@@ -152,9 +152,75 @@ INSTANTIATE_TEST_SUITE_P(Settings, SaveThenLoad, ::testing::Values(
     Record{ "EveryPagesToFile", 2, { "C:\\a.exe", "", "C:\\c d\\e.exe", "" }, "C:\\c d\\e.exe", 3, "English", 9, 1, 99, 1 },
     // No entry for the format: "Send to" stays the program.
     Record{ "OneFileNoEntry", 0, { "", "", "", "" }, "C:\\send.exe", 12, "Traditional Chinese", 2, 0, 7, 0 },
-    // The dialog's "no choice" survives as a stored number.
-    Record{ "NoPageChoice", 1, { "", "C:\\pdf.exe", "", "C:\\xls.exe" }, "C:\\pdf.exe", 1, "Japanese", 17, -1, 1, 1 }),
+    Record{ "EveryPage", 1, { "", "C:\\pdf.exe", "", "C:\\xls.exe" }, "C:\\pdf.exe", 1, "Japanese", 17, 1, 1, 1 }),
     [](const ::testing::TestParamInfo<Record>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsSave, APageChoiceOutsideTheButtonsLoadsAsOneFileForAllPages)
+{
+    // page mode in memory, stored "Page Single File"
+    const std::pair<int, const char*> cases[] = { { -1, "4294967295" }, { 2, "2" }, { 7, "7" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        probe.Assign("m_nPageMode", std::to_string(c.first));
+        probe.Assign("m_nPagesToFile", "5");
+        probe.Save();
+        EXPECT_EQ(c.second, StoredValue(settings, settings_schema::kPageSingleFile.name).second);
+        ASSERT_EQ(1, Init(plugin));
+        Members m = probe.Read();
+        EXPECT_EQ("0", m["m_nPageMode"]);
+        EXPECT_EQ("5", m["m_nPagesToFile"]);
+        EXPECT_EQ("0", m["theApp.m_nPagesPerDoc"]);
+        ASSERT_NE(nullptr, descriptor);
+        EXPECT_EQ(0, descriptor->pagesPerDocument);
+    }
+}
+
+// The stored language is read into a 260-byte buffer: the save cuts a name that would not leave
+// room for the number and the code, so both always come back.
+struct LanguageRecord
+{
+    const char* name;
+    int number;
+    size_t nameLength;
+    int code;
+    size_t storedName; // the name's length as stored and loaded
+};
+
+void PrintTo(const LanguageRecord& c, std::ostream* os) { *os << c.name; }
+
+class LanguageSaveThenLoad : public SettingsSave, public ::testing::WithParamInterface<LanguageRecord> {};
+
+TEST_P(LanguageSaveThenLoad, BringsBackNumberAndCodeAndAsMuchOfTheNameAsFits)
+{
+    const LanguageRecord& r = GetParam();
+    std::string name;
+    for (size_t i = 0; i < r.nameLength; ++i) name += static_cast<char>('a' + i % 26);
+    probe.Assign("m_nLanguageNo", std::to_string(r.number));
+    probe.Assign("m_strLanguage", name);
+    probe.Assign("theApp.m_nLanguage", std::to_string(r.code));
+    probe.Save();
+    const std::string stored = StoredValue(settings, settings_schema::kPrimaryLanguage.name).second;
+    EXPECT_LE(stored.size(), 259u);
+    EXPECT_EQ(std::to_string(r.number) + "," + name.substr(0, r.storedName) + "," + std::to_string(r.code), stored);
+
+    probe.Assign("m_nLanguageNo", "77");
+    probe.Assign("m_strLanguage", "Scrambled");
+    probe.Assign("theApp.m_nLanguage", "55");
+    ASSERT_EQ(1, Init(plugin));
+    Members m = probe.Read();
+    EXPECT_EQ(std::to_string(r.number), m["m_nLanguageNo"]);
+    EXPECT_EQ(name.substr(0, r.storedName), m["m_strLanguage"]);
+    EXPECT_EQ(std::to_string(r.code), m["theApp.m_nLanguage"]);
+}
+
+// name, number, name length, code, name length stored
+INSTANTIATE_TEST_SUITE_P(Settings, LanguageSaveThenLoad, ::testing::Values(
+    LanguageRecord{ "FitsExactly", 2, 255, 7, 255 },
+    LanguageRecord{ "OneTooLong", 2, 256, 7, 255 },
+    LanguageRecord{ "LongestListName", 1, 297, 5, 255 },
+    LanguageRecord{ "WidestNumbers", -2147483647 - 1, 299, 2147483647, 236 },
+    LanguageRecord{ "ShortStaysWhole", 12, 20, 0, 20 }),
+    [](const ::testing::TestParamInfo<LanguageRecord>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsSave, SummaryFollowsTheFormatsEntry)
 {

@@ -57,13 +57,46 @@ TEST(SettingsText, SplitLanguageSetting)
 
 TEST(SettingsText, FormatAndSplitAgree)
 {
-    std::string text = FormatLanguageSetting(-12, "Traditional Chinese", 2147483647);
+    std::string text = FormatLanguageSetting(-12, "Traditional Chinese", 2147483647, 259);
     EXPECT_EQ("-12,Traditional Chinese,2147483647", text);
     LanguageFields f = SplitLanguageSetting(text.c_str());
     EXPECT_EQ(-12, f.number);
     EXPECT_EQ("Traditional Chinese", f.name);
     EXPECT_EQ(2147483647, f.code);
-    EXPECT_EQ("1,,0", FormatLanguageSetting(1, nullptr, 0));
+    EXPECT_EQ("1,,0", FormatLanguageSetting(1, nullptr, 0, 259));
+}
+
+TEST(SettingsText, FormatLanguageSettingCutsOnlyTheName)
+{
+    const std::string n297(297, 'n');
+    struct Case { int number; const std::string name; int code; size_t maxLength; const std::string text; };
+    const Case cases[] = {
+        // number       name                  code        most   text
+        { 2, std::string(255, 'n'), 7, 259, "2," + std::string(255, 'n') + ",7" },
+        { 2, std::string(256, 'n'), 7, 259, "2," + std::string(255, 'n') + ",7" },
+        { 1, n297, 5, 259, "1," + std::string(255, 'n') + ",5" },
+        { 10, n297, 2147483647, 259, "10," + std::string(245, 'n') + ",2147483647" },
+        { INT_MIN, n297, INT_MIN, 259, "-2147483648," + std::string(235, 'n') + ",-2147483648" },
+        { 3, "German", 7, 259, "3,German,7" },
+        { 3, "German", 7, 10, "3,German,7" },
+        { 3, "German", 7, 9, "3,Germa,7" },
+        { 3, "German", 7, 4, "3,,7" },
+        // Too little room even for the numbers: they stay whole, the name goes.
+        { 3, "German", 7, 2, "3,,7" },
+        { 3, "German", 7, 0, "3,,7" },
+        { 3, "", 7, 259, "3,,7" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " " << c.name.size() << " " << c.code << " " << c.maxLength);
+        const std::string text = FormatLanguageSetting(c.number, c.name.c_str(), c.code, c.maxLength);
+        EXPECT_EQ(c.text, text);
+        // Runs of commas are one separator: without a name the code would be read as the name.
+        if (text.find(",,") != std::string::npos) continue;
+        LanguageFields f = SplitLanguageSetting(text.c_str());
+        EXPECT_EQ(c.number, f.number);
+        EXPECT_EQ(c.code, f.code);
+        EXPECT_EQ(0u, c.name.find(f.name)) << "the stored name is the start of the name";
+    }
 }
 
 TEST(SettingsText, SplitLanguageListValue)
