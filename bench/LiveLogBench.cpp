@@ -63,6 +63,8 @@ void Unanswered(const char* title, const std::string& options)
         return;
     }
     const double bound = kLiveSendBoundMs / 1000.0;
+    // Each section is one conversion: a budget of its own.
+    RenewLiveWaitBudget();
     std::printf("%s:\n", title);
     for (int i = 1; i <= 6; ++i) {
         double at = Seconds() - viewer.Started();
@@ -70,6 +72,30 @@ void Unanswered(const char* title, const std::string& options)
         std::printf("  line %d, sent %.2f bounds after the viewer's start: took %.3f of the bound\n", i, at / bound,
                     took / bound);
     }
+}
+
+// A viewer that answers every line, each just within the line's bound: what the lines of one
+// conversion cost in all, as a share of the conversion's budget, and what the next conversion's
+// first line costs once the budget is renewed.
+void SlowConversion(int lines)
+{
+    const DWORD perLineMs = kLiveSendBoundMs * 3 / 4;
+    Viewer viewer("--stall-ms " + std::to_string(perLineMs) + " --stall-lines 1000000");
+    if (!viewer.Ready()) {
+        std::printf("slow viewer: the viewer did not start\n");
+        return;
+    }
+    const double budget = kLiveWaitBudgetMs / 1000.0;
+    RenewLiveWaitBudget();
+    double total = 0;
+    for (int i = 0; i < lines; ++i) total += TimedLine("slow");
+    std::printf("viewer answering each line in %.2f of the line's bound: %d lines of one conversion took %.3f of its "
+                "budget (%.2f of the bound per line)\n",
+                perLineMs / static_cast<double>(kLiveSendBoundMs), lines, total / budget,
+                total / lines / (kLiveSendBoundMs / 1000.0));
+    RenewLiveWaitBudget();
+    std::printf("  the next conversion's first line: %.3f of the line's bound\n",
+                TimedLine("next conversion") / (kLiveSendBoundMs / 1000.0));
 }
 
 } // namespace
@@ -89,6 +115,7 @@ int main()
             return 1;
         }
         const int lines = 500;
+        RenewLiveWaitBudget();
         double total = 0;
         for (int i = 0; i < lines; ++i) total += TimedLine("answered");
         std::printf("answering viewer: %.5f of the bound per line (%d lines)\n",
@@ -97,5 +124,6 @@ int main()
     Unanswered("viewer stalled inside its handler for 10 bounds", "--stall-ms " +
                std::to_string(10 * kLiveSendBoundMs) + " --stall-lines 1");
     Unanswered("viewer window that never takes a message", "--hang");
+    SlowConversion(8);
     return 0;
 }

@@ -15,7 +15,7 @@ const DWORD kSwitchNotRead = 0xFFFFFFFF;
 // wvsprintfA writes at most 1024 characters and leaves a cut result unterminated.
 const size_t kFormatScratchBytes = 1025;
 
-LiveLogValues g_live = { false, kSwitchNotRead, 0, 0, "", "", 0 };
+LiveLogValues g_live = { false, kSwitchNotRead, 0, 0, "", "", 0, 0 };
 
 // A movable global memory block, locked while held.
 class GlobalBlock
@@ -64,6 +64,7 @@ void SendLine(const char* sourceFile, int lineNumber, const char* format, va_lis
         if (g_live.messageId == 0) return;
     }
     if (!viewer) return;
+    if (g_live.waitedMs >= kLiveWaitBudgetMs) return;
 
     tick = NextUniqueTick(tick, g_live.lastTick);
     g_live.lastTick = tick;
@@ -107,9 +108,13 @@ void SendLine(const char* sourceFile, int lineNumber, const char* format, va_lis
 
     // The viewer reads the block while it handles the message; a hung or stalled viewer must not
     // hold up the scan, and the block is closed when the send returns either way.
+    const DWORD left = kLiveWaitBudgetMs - g_live.waitedMs;
+    const DWORD started = GetTickCount();
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(viewer, g_live.messageId, key, tick, SMTO_NORMAL | SMTO_ABORTIFHUNG, kLiveSendBoundMs,
-                        &ignored);
+    SendMessageTimeoutA(viewer, g_live.messageId, key, tick, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                        left < kLiveSendBoundMs ? left : kLiveSendBoundMs, &ignored);
+    const DWORD waited = GetTickCount() - started;
+    g_live.waitedMs = waited < left ? g_live.waitedMs + waited : kLiveWaitBudgetMs;
 }
 
 } // namespace
@@ -155,3 +160,5 @@ DWORD GetModuleVersionNumber(const char* path)
 }
 
 const LiveLogValues& CurrentLiveLogValues() { return g_live; }
+
+void RenewLiveWaitBudget() { g_live.waitedMs = 0; }

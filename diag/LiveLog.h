@@ -9,6 +9,13 @@
 // How long one line waits for the viewer to handle it; a viewer the system deems hung is not
 // waited for at all.
 const UINT kLiveSendBoundMs = 2000;
+// How long the lines of one conversion wait for the viewer in all: a viewer that answers each line
+// just within its bound would otherwise cost every line of a long scan. Once it is spent, the
+// further lines skip the viewer until the next conversion.
+const DWORD kLiveWaitBudgetMs = 5000;
+
+// Gives the viewer its whole waiting budget again; a conversion calls it when it starts.
+void RenewLiveWaitBudget();
 
 // The live stage; formats the message afresh from format and arguments.
 void SendLiveLogLine(const char* sourceFile, int lineNumber, const char* format, va_list arguments, DWORD tick);
@@ -27,6 +34,7 @@ struct LiveLogValues
     char hostImageName[kPathBufferBytes - 1];
     char moduleFileName[kModuleNameBytes];
     DWORD moduleNumber;
+    DWORD waitedMs;           // waiting for the viewer since the budget was renewed
 };
 // This module's live stage values, for diagnostics.
 const LiveLogValues& CurrentLiveLogValues();

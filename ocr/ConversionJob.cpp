@@ -3,6 +3,7 @@
 #include "AddLog.h"
 #include "DudeRIZApp.h"
 #include "Guard.h"
+#include "LiveLog.h"
 #include "OutputFormat.h"
 #include "PageGroups.h"
 #include "ProgressDlg.h"
@@ -89,6 +90,7 @@ bool AdaptorBound()
 int apiOcr(CStringArray* images, CStringArray* outputs)
 {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    RenewLiveWaitBudget();
     int format = theApp.m_dlgCfg.m_nFormat;
     CString extension = FormatExtensionNoDot(format);
     const int formatCode = EngineFormatCode(format);

@@ -407,13 +407,74 @@ TEST_F(LiveLog, DoesNotWaitForAViewerWindowThatNeverAnswers)
         probe.AddLog("h.cpp", "Hung", i, "%s", "to a hung viewer");
         blocks.push_back(BlockName(GetCurrentThreadId(), probe.Values()->lastTick));
     }
-    // Each line was built and announced (its tick taken), and each block closed again.
+    // The lines were built and announced (the last ones perhaps not, once the waiting budget was
+    // spent), and each block closed again.
     EXPECT_STREQ("DUDERIZ_LiveLogProb", probe.Values()->moduleFileName);
     for (const std::string& b : blocks) {
         EXPECT_EQ("", ReadBlockByName(b)) << b;
     }
     EXPECT_EQ(4u, desktop.LinesOf("Hung").size());
     EXPECT_TRUE(viewer.Records().empty());
+}
+
+// Returns once the viewer has handled every message this thread sent it before, the ones whose
+// send gave up included: a window handles the messages sent to it in order.
+void WaitUntilTheViewerCaughtUp(const LogViewerProcess& viewer)
+{
+    DWORD_PTR ignored = 0;
+    EXPECT_NE(0, SendMessageTimeoutA(viewer.Window(), WM_NULL, 0, 0, SMTO_NORMAL, 120000, &ignored));
+}
+
+TEST_F(LiveLog, OneConversionWaitsForASlowButLiveViewerOnlyWithinItsBudget)
+{
+    log_tests::DesktopLog desktop;
+    desktop.Create();
+    // Each message takes the viewer 1.5 s: within the bound of a line, so every line would wait.
+    LogViewerProcess viewer(dir, "Scorvel", "--stall-ms 1500 --stall-lines 1000");
+    ASSERT_TRUE(viewer.Window());
+    ScratchKey engineRoot("engines"), pluginKey("plugin");
+    engineRoot.SetString("DUDERIZ11 1", "Exe RegPath", BinDir());
+    pluginKey.SetDWord("Private", "Page Single File", 1);
+    pluginKey.SetDWord("Private", "PagesToFile", 1);
+    AdaptorSetup adaptor(dir.Path());
+    adaptor.ApplyHere();
+    PluginLibrary plugin;
+    RecordingHost host;
+    OcrDescriptor* descriptor = nullptr;
+    ASSERT_EQ(1, plugin.Slot<PFN_apiInit>(kSlotInit)(&descriptor, engineRoot.Key(), pluginKey.Key(), &host));
+
+    struct Case { int documents; size_t mostSent; };
+    // documents of the conversion   lines the viewer gets at most (5 s of waiting at 1.5 s a line)
+    const Case cases[] = {
+        { 8, 4 },
+        // The next conversion waits afresh.
+        { 1, 1 },
+    };
+    size_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.documents << " documents");
+        const size_t fileLines = desktop.LinesOf("apiOcr").size();
+        CStringArray images, outputs;
+        for (int i = 0; i < c.documents; ++i) {
+            images.Add(dir.File("p" + std::to_string(i) + ".png").c_str());
+            outputs.Add(dir.File("scan" + std::to_string(i) + ".").c_str());
+        }
+        ASSERT_EQ(1, plugin.Slot<PFN_apiOcr>(kSlotOcr)(&images, &outputs));
+        WaitUntilTheViewerCaughtUp(viewer);
+        std::vector<ViewerRecord> records = viewer.Records();
+        const size_t sent = records.size() - before;
+        EXPECT_GE(sent, 1u);
+        EXPECT_LE(sent, c.mostSent);
+        for (size_t i = before; i < records.size(); ++i) {
+            LiveLinePieces pieces;
+            if (records[i].read && SplitLiveLine(records[i].text, pieces)) {
+                EXPECT_EQ("Per Page...", pieces.message);
+            }
+        }
+        before = records.size();
+        // The log file gets every line all the same.
+        EXPECT_EQ(fileLines + static_cast<size_t>(c.documents), desktop.LinesOf("apiOcr").size());
+    }
 }
 
 TEST_F(LiveLog, ShowsTheLinesOfAScanThroughTheHostStandIn)
