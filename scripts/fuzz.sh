@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of the text core (under ASan and UBSan) for SECONDS each (default 60),
-# from its seed corpus in tests/fuzz/corpus/ plus what earlier runs found (build/native/fuzz-corpus/).
+# Runs every libFuzzer target (the text core, the recogniser's parsers and writers; under ASan and
+# UBSan) for SECONDS each (default 60), from a scratch copy of its seed corpus in tests/fuzz/corpus/
+# plus what earlier runs found (build/native/fuzz-corpus/); the tracked seeds stay as they are.
 # Prints each target's executions; exits non-zero on the first finding, whose input libFuzzer saves
 # as build/native/fuzz/crash-* (add it to the seeds and a test once it is mended).
 #   bash scripts/fuzz.sh [SECONDS]
@@ -16,10 +17,14 @@ for target in build/native/fuzz/fuzz_*; do
   name=$(basename "$target")
   work=build/native/fuzz-corpus/$name
   mkdir -p "$work"
+  # libFuzzer adds what it finds to the folders it is given: only the scratch copy is given.
+  for seed in tests/fuzz/corpus/"$name"/*; do
+    if [ -f "$seed" ] && [ ! -e "$work/$(basename "$seed")" ]; then cp "$seed" "$work/"; fi
+  done
   log=build/native/fuzz/$name.log
   echo "fuzz: $name for ${seconds}s"
   if ! (cd build/native/fuzz && "./$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
-        -rss_limit_mb=2048 "../../../$work" "../../../tests/fuzz/corpus/$name") >"$log" 2>&1; then
+        -rss_limit_mb=2048 "../../../$work") >"$log" 2>&1; then
     tail -40 "$log"
     echo "fuzz: $name found a fault (see $log)" >&2
     exit 1
