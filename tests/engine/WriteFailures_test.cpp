@@ -19,7 +19,12 @@ struct Format
 {
     const char* name;
     const char* file;
+    // The loop over the calls runs in parts, each its own test, so that CTest runs them side by side.
+    int part = 0;
+    int parts = 1;
 };
+
+void PrintTo(const Format& f, std::ostream* out) { *out << f.name << " " << f.part + 1 << "/" << f.parts; }
 
 // What a reader makes of a result; two complete results of the same page read the same.
 std::string Readable(const Format& f, const std::string& path, const std::string& scratch)
@@ -44,7 +49,7 @@ std::vector<std::string> Arguments(const Format& f, const std::string& output)
     return { "--jobs", "1", "--psm", "4", "eng", f.name, output, kPage };
 }
 
-class WriteFailures : public testing::TestWithParam<Format>
+class WriteFailureRuns : public testing::TestWithParam<Format>
 {
 protected:
     // One run without a failure: the number of counted calls, and how a reader sees the result.
@@ -82,14 +87,23 @@ protected:
     std::string expected;
 };
 
-TEST_P(WriteFailures, EachFailedWriteGivesTheWholeFileOrNone)
+class EachWrite : public WriteFailureRuns
+{
+};
+class FileSizeLimit : public WriteFailureRuns
+{
+};
+
+TEST_P(EachWrite, FailedGivesTheWholeFileOrNone)
 {
     Baseline();
     ASSERT_GT(calls, 0) << "the library counted no write";
-    std::cout << "[ " << GetParam().name << " ] " << calls << " writes injected\n";
-    RecordProperty("injected_writes", static_cast<int>(calls));
-    long failed = 0;
-    for (long n = 1; n <= calls; ++n) {
+    std::cout << "[ " << GetParam().name << " ] " << calls << " writes; this part fails every " << GetParam().parts
+              << ". from the " << GetParam().part + 1 << ".\n";
+    RecordProperty("writes", static_cast<int>(calls));
+    long failed = 0, runs = 0;
+    for (long n = 1 + GetParam().part; n <= calls; n += GetParam().parts) {
+        ++runs;
         SCOPED_TRACE("failing call " + std::to_string(n) + " of " + std::to_string(calls));
         ScratchFolder dir;
         // Every other run has an earlier result under the output's name.
@@ -103,10 +117,10 @@ TEST_P(WriteFailures, EachFailedWriteGivesTheWholeFileOrNone)
         ExpectWholeOrNothing(status, dir, before, earlier, false);
     }
     // Most failed calls are the file's own: a run that hid them all would show here.
-    EXPECT_GT(failed, calls / 2) << failed << " of " << calls << " runs failed";
+    EXPECT_GT(failed, runs / 2) << failed << " of " << runs << " runs failed";
 }
 
-TEST_P(WriteFailures, AFileSizeLimitBelowTheFileFailsTheRun)
+TEST_P(FileSizeLimit, BelowTheFileFailsTheRun)
 {
     Baseline();
     // limit, in bytes of the finished file   it must fail
@@ -130,9 +144,18 @@ TEST_P(WriteFailures, AFileSizeLimitBelowTheFileFailsTheRun)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, WriteFailures,
+INSTANTIATE_TEST_SUITE_P(Formats, FileSizeLimit,
                          testing::Values(Format{ "text", "out.txt" }, Format{ "pdf", "out.pdf" },
                                          Format{ "rtf", "out.rtf" }, Format{ "xlsx", "out.xls" }),
                          [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, EachWrite,
+                         testing::Values(Format{ "text", "out.txt" }, Format{ "pdf", "out.pdf", 0, 2 },
+                                         Format{ "pdf", "out.pdf", 1, 2 }, Format{ "rtf", "out.rtf" },
+                                         Format{ "xlsx", "out.xls", 0, 4 }, Format{ "xlsx", "out.xls", 1, 4 },
+                                         Format{ "xlsx", "out.xls", 2, 4 }, Format{ "xlsx", "out.xls", 3, 4 }),
+                         [](const testing::TestParamInfo<Format>& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.parts > 1 ? "_part" + std::to_string(info.param.part + 1) : "");
+                         });
 
 } // namespace
