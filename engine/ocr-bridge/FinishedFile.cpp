@@ -2,6 +2,7 @@
 #include <zlib.h>
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -114,20 +115,30 @@ bool PdfComplete(int fd, off_t size, std::string& why)
         return false;
     }
     size_t objects = 0;
+    unsigned long long size_entries = 0;
     while (!Word(table, pos, "trailer")) {
         unsigned long long first = 0, count = 0;
         if (!Number(table, pos, first) || !Number(table, pos, count) || count > kMaxPdfObjects) {
             why = "the PDF's cross-reference table is cut short";
             return false;
         }
+        while (pos < table.size() && (table[pos] == ' ' || table[pos] == '\r' || table[pos] == '\n')) ++pos;
+        size_entries = std::max(size_entries, first + count);
         for (unsigned long long i = 0; i < count; ++i) {
+            // Every entry is 20 bytes: "oooooooooo ggggg n" and a two-byte line end.
+            const size_t entry = pos;
             unsigned long long offset = 0, generation = 0;
-            if (!Number(table, pos, offset) || !Number(table, pos, generation) || pos + 1 >= table.size()) {
+            bool fixed = entry + 20 <= table.size() && table[entry + 10] == ' ' && table[entry + 16] == ' ' &&
+                         (table.compare(entry + 18, 2, " \n") == 0 || table.compare(entry + 18, 2, " \r") == 0 ||
+                          table.compare(entry + 18, 2, "\r\n") == 0);
+            for (size_t d = 0; fixed && d < 16; ++d)
+                if (d != 10 && !IsDigit(table[entry + d])) fixed = false;
+            if (!fixed || !Number(table, pos, offset) || !Number(table, pos, generation)) {
                 why = "the PDF's cross-reference table is cut short";
                 return false;
             }
-            while (pos < table.size() && IsSpace(table[pos])) ++pos;
-            const char kind = pos < table.size() ? table[pos++] : 0;
+            const char kind = table[entry + 17];
+            pos = entry + 20;
             if (kind == 'f') continue;
             std::string object;
             const std::string expected = std::to_string(first + i) + " " + std::to_string(generation) + " obj";
@@ -144,6 +155,15 @@ bool PdfComplete(int fd, off_t size, std::string& why)
     }
     if (objects == 0) {
         why = "the PDF has no objects";
+        return false;
+    }
+    // The trailer's object count is the table's.
+    size_t sizeKey = table.find("/Size", pos);
+    size_t value = sizeKey == std::string::npos ? 0 : sizeKey + 5;
+    unsigned long long declared = 0;
+    if (sizeKey == std::string::npos || !Number(table, value, declared) || declared != size_entries ||
+        table.find("/Root", pos) == std::string::npos) {
+        why = "the PDF's trailer is damaged";
         return false;
     }
     return true;
