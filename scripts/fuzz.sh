@@ -4,10 +4,12 @@
 # plus what earlier runs found (build/native/fuzz-corpus/); the tracked seeds stay as they are.
 # Prints each target's executions; exits non-zero on the first finding, whose input libFuzzer saves
 # as build/native/fuzz/crash-* (add it to the seeds and a test once it is mended).
-#   bash scripts/fuzz.sh [SECONDS]
+#   bash scripts/fuzz.sh [SECONDS [TARGET...]]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds=${1:-60}
+shift $(( $# > 0 ? 1 : 0 ))
+only=" $* "
 [ -n "${DUDERIZ_SETUP_DONE:-}" ] || bash scripts/setup.sh
 cmake --preset native >/dev/null
 cmake --build --preset native
@@ -15,6 +17,7 @@ for target in build/native/fuzz/fuzz_*; do
   # The logs of earlier runs lie beside the targets.
   [ -x "$target" ] && [ "${target%.log}" = "$target" ] || continue
   name=$(basename "$target")
+  [ "$only" = "  " ] || [[ "$only" == *" $name "* ]] || continue
   work=build/native/fuzz-corpus/$name
   mkdir -p "$work"
   # libFuzzer adds what it finds to the folders it is given: only the scratch copy is given.

@@ -37,12 +37,10 @@ int Fail(ExitStatus status, const std::string& message)
     return status;
 }
 
-// The adaptor waits for the recogniser in the host's process; once that process is gone nobody
-// takes the result, so the recogniser ends with it (SIGTERM: the temporary file goes too). The
-// kernel sends the signal when the thread that started the recogniser ends; under Wine that is
-// the host's thread that waits in the spawn until the recogniser ends, so it lives as long as the
-// wait, and it ends at the latest with its process. The setting survives exec; a parent that
-// ended before it was made has left the recogniser to another parent.
+// Nobody takes the result once the adaptor's process is gone, so the recogniser ends with its
+// parent (SIGTERM, whose handler removes the temporary file). The kernel signals when the parent
+// thread ends; under Wine that is the host's thread, which waits in the spawn until the recogniser
+// ends. The setting survives exec; a parent gone before it was made shows as another parent.
 void EndWithParent()
 {
     pid_t parent = getppid();
