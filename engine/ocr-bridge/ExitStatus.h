@@ -11,7 +11,7 @@ enum ExitStatus
     kExitUnreadableImage = 4,
     kExitRecognitionFailed = 5,
     kExitDeadline = 6,
-    kExitWriteFailed = 7,
+    kExitWriteFailed = 7, // a write, the flush or the close failed, or the finished file did not read back
 };
 
 } // namespace ocr_bridge

@@ -3,6 +3,7 @@
 // once per document; see Arguments.h for the command line and ExitStatus.h for the results.
 #include "Arguments.h"
 #include "ExitStatus.h"
+#include "FinishedFile.h"
 #include "PartialFile.h"
 #include "Recognizer.h"
 #include "RtfWriter.h"
@@ -10,12 +11,14 @@
 #include <tesseract/baseapi.h>
 #include <leptonica/allheaders.h>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace ocr_bridge;
@@ -25,11 +28,28 @@ namespace {
 const char kVersion[] = "1.1.0";
 // Tesseract stops at the deadline between words; this long after it the process ends anyway.
 const std::chrono::seconds kDeadlineGrace(10);
+// The parent's process id across the program's own restart (LimitOpenMpThreads).
+const char kParentVariable[] = "OCR_BRIDGE_PARENT";
 
 int Fail(ExitStatus status, const std::string& message)
 {
     std::fprintf(stderr, "ocr-bridge: %s\n", message.c_str());
     return status;
+}
+
+// Nobody takes the result once the adaptor's process is gone, so the recogniser ends with its
+// parent (SIGTERM, whose handler removes the temporary file). The kernel signals when the parent
+// thread ends; under Wine that is the host's thread, which waits in the spawn until the recogniser
+// ends. The setting survives exec; a parent gone before it was made shows as another parent.
+void EndWithParent()
+{
+    pid_t parent = getppid();
+    if (const char* recorded = std::getenv(kParentVariable)) {
+        parent = static_cast<pid_t>(std::strtol(recorded, nullptr, 10));
+        unsetenv(kParentVariable);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(128 + SIGTERM);
 }
 
 // OpenMP reads its limits when the library loads, before main: one engine per worker gains
@@ -39,7 +59,9 @@ void LimitOpenMpThreads(char** argv)
     const char* limit = std::getenv("OMP_THREAD_LIMIT");
     if (limit && std::strcmp(limit, "1") == 0) return;
     if (setenv("OMP_THREAD_LIMIT", "1", 1) != 0) return;
+    if (setenv(kParentVariable, std::to_string(getppid()).c_str(), 1) != 0) return;
     execv("/proc/self/exe", argv);
+    unsetenv(kParentVariable);
     // Without /proc the run goes on with OpenMP's own threads: slower, the same results.
 }
 
@@ -77,19 +99,6 @@ private:
     bool m_finished = false;
     std::thread m_thread;
 };
-
-bool WriteAll(const std::string& path, const std::string& content, std::string& error)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
-    return ok;
-}
 
 std::string JoinPages(const std::vector<PageResult>& pages)
 {
@@ -145,19 +154,35 @@ int Run(const Arguments& a)
     }
     if (outcome.status != kExitOk) return Fail(outcome.status, outcome.message);
 
+    // Text and RTF go through the file's own descriptor, whose every write is checked; the PDF
+    // renderer and the workbook library write under the temporary name themselves, and their file
+    // is read back.
     bool written = true;
     switch (a.format) {
-    case OutputFormat::Text: written = WriteAll(partial.Path(), JoinPages(outcome.pages), error); break;
+    case OutputFormat::Text:
     case OutputFormat::Rtf: {
-        std::vector<std::string> texts;
-        for (const PageResult& p : outcome.pages) texts.push_back(p.text);
-        written = WriteAll(partial.Path(), RtfDocument(texts), error);
+        std::string content;
+        if (a.format == OutputFormat::Text) {
+            content = JoinPages(outcome.pages);
+        } else {
+            std::vector<std::string> texts;
+            for (const PageResult& p : outcome.pages) texts.push_back(p.text);
+            content = RtfDocument(texts);
+        }
+        written = partial.Write(content, error) && partial.Commit(static_cast<off_t>(content.size()), nullptr, error);
         break;
     }
-    case OutputFormat::Workbook: written = WriteWorkbook(partial.Path(), outcome.pages, error); break;
-    case OutputFormat::Pdf: break; // the renderer has written it
+    case OutputFormat::Workbook: {
+        const size_t sheets = outcome.pages.size();
+        written = WriteWorkbook(partial.Path(), outcome.pages, error) &&
+                  partial.Commit(-1, [sheets](int fd, off_t size, std::string& why) {
+                      return WorkbookComplete(fd, size, sheets, why);
+                  }, error);
+        break;
     }
-    if (!written || !partial.Commit(error)) return Fail(kExitWriteFailed, error);
+    case OutputFormat::Pdf: written = partial.Commit(-1, PdfComplete, error); break;
+    }
+    if (!written) return Fail(kExitWriteFailed, error);
     return kExitOk;
 }
 
@@ -165,6 +190,7 @@ int Run(const Arguments& a)
 
 int main(int argc, char** argv)
 {
+    EndWithParent();
     LimitOpenMpThreads(argv);
     setMsgSeverity(L_SEVERITY_NONE);
     Arguments a;

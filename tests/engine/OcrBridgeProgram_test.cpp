@@ -1,71 +1,21 @@
 // The recogniser as a program: exit statuses, what a failed run leaves behind, and one real page.
 // Runs build/native's ocr-bridge on a page rendered at build time.
+#include "BridgeProcess.h"
 #include "ExitStatus.h"
-#include <gtest/gtest.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-extern char** environ;
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <chrono>
+#include <iostream>
+#include <thread>
 
 namespace {
 
+using namespace bridge_process;
 using namespace ocr_bridge;
 
-const char kProgram[] = OCR_BRIDGE_PROGRAM;
 const char kPage[] = OCR_BRIDGE_TEST_PAGE;
 const char kColourPage[] = OCR_BRIDGE_TEST_PAGE_RGB;
 const char kBilevelPage[] = OCR_BRIDGE_TEST_PAGE_BILEVEL;
-
-// The program's exit status, its error output discarded; -1 when it did not end normally.
-int RunBridge(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all = { kProgram };
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int started = posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
 
 class OcrBridgeProgram : public testing::Test
 {
@@ -156,16 +106,6 @@ TEST_F(OcrBridgeProgram, RecognisesARenderedPageIntoEachFormat)
     EXPECT_EQ(5u, Names(dir).size());
 }
 
-// The PDF without its creation date, the one part that differs from run to run.
-std::string Undated(const std::string& pdf)
-{
-    std::string out;
-    std::istringstream lines(pdf);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("/CreationDate") == std::string::npos) out += line + "\n";
-    return out;
-}
-
 TEST_F(OcrBridgeProgram, APdfIsTheSameWithOneWorkerOrManyAndKeepsThePageImages)
 {
     // Grey and colour pages go into the PDF as their files hold them, 1-bit pages through the
@@ -200,3 +140,135 @@ TEST_F(OcrBridgeProgram, APdfIsTheSameWithOneWorkerOrManyAndKeepsThePageImages)
 }
 
 } // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A document that takes one worker far longer than any of these tests waits.
+std::vector<std::string> LongRun(const std::string& output)
+{
+    std::vector<std::string> args = { "--jobs", "1", "eng", "text", output };
+    for (int i = 0; i < 200; ++i) args.push_back(kPage);
+    return args;
+}
+
+// The name of the temporary file for output NAME once it is there; empty after the time-out.
+std::string WaitForTemporary(const std::string& dir, const std::string& name)
+{
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < end) {
+        for (const std::string& n : Names(dir))
+            if (n.rfind("." + name + ".", 0) == 0 && n.find(".partial") != std::string::npos) return n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::string();
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess()
+{
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+} // namespace
+
+TEST_F(OcrBridgeProgram, TheTemporaryFileOfAKilledRunGoesWithTheNextRun)
+{
+    pid_t pid = StartBridge(LongRun(dir + "/out"));
+    ASSERT_GT(pid, 0);
+    const std::string partial = WaitForTemporary(dir, "out");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_FALSE(partial.empty()) << "the run made no temporary file";
+    ASSERT_TRUE(Exists(dir + "/" + partial)) << "a SIGKILL cannot remove it: the next run must";
+    EXPECT_EQ(kExitOk, RunBridge({ "eng", "text", dir + "/next", kPage }));
+    EXPECT_EQ((std::vector<std::string>{ "broken.png", "next" }), Names(dir));
+}
+
+TEST_F(OcrBridgeProgram, ANewRunRemovesOnlyTemporaryFilesWhoseRunHasEnded)
+{
+    pid_t live = StartBridge(LongRun(dir + "/live"));
+    ASSERT_GT(live, 0);
+    const std::string livePartial = WaitForTemporary(dir, "live");
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string self = std::to_string(getpid());
+    // file                                     kept   why
+    const struct { std::string name; bool kept; const char* why; } cases[] = {
+        { livePartial, true, "its recogniser runs" },
+        { ".out." + ended + ".partial", false, "its process has ended" },
+        { ".out." + ended + ".partial.pdf", false, "a PDF's, its process has ended" },
+        { ".report.txt." + self + ".partial", false, "its process id belongs to another program now" },
+        { ".held." + ended + ".partial", true, "a process holds its lock" },
+        { "out." + ended + ".partial", true, "no leading dot: not a temporary name" },
+        { ".notes." + ended + ".partial.bak", true, "another ending" },
+        { ".out.x" + ended + ".partial", true, "no process id" },
+        { ".partial", true, "no name" },
+    };
+    for (const auto& c : cases)
+        if (c.name != livePartial) Write(dir + "/" + c.name, "left by an earlier run");
+    int held = open((dir + "/.held." + ended + ".partial").c_str(), O_RDONLY);
+    flock(held, LOCK_EX);
+
+    EXPECT_EQ(kExitOk, RunBridge({ "eng", "text", dir + "/next", kPage }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.kept, Exists(dir + "/" + c.name)) << c.why;
+    }
+    close(held);
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
+    EXPECT_FALSE(livePartial.empty()) << "the live run made no temporary file";
+}
+
+TEST_F(OcrBridgeProgram, ARecogniserEndsWithItsParentAndLeavesNoFile)
+{
+    // Orphans come to this process, which can then wait for the recogniser.
+    ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
+    // environment                   what it covers
+    const struct { std::vector<std::string> unset; std::vector<std::pair<std::string, std::string>> set; const char* what; } cases[] = {
+        { { "OMP_THREAD_LIMIT" }, {}, "the recogniser restarts itself for OpenMP's limit" },
+        { {}, { { "OMP_THREAD_LIMIT", "1" } }, "the recogniser runs at once" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Options options;
+        options.environment = c.set;
+        options.unset = c.unset;
+        int ids[2];
+        ASSERT_EQ(0, pipe(ids));
+        // The parent: starts the recogniser, tells its id and waits to be killed.
+        pid_t parent = fork();
+        if (parent == 0) {
+            pid_t child = StartBridge(LongRun(dir + "/out"), options);
+            (void)!write(ids[1], &child, sizeof child);
+            pause();
+            _exit(0);
+        }
+        close(ids[1]);
+        pid_t recogniser = -1;
+        ASSERT_EQ(static_cast<ssize_t>(sizeof recogniser), read(ids[0], &recogniser, sizeof recogniser));
+        close(ids[0]);
+        EXPECT_FALSE(WaitForTemporary(dir, "out").empty()) << "the recogniser made no temporary file";
+
+        kill(parent, SIGKILL);
+        waitpid(parent, nullptr, 0);
+        const auto killed = Clock::now();
+        bool ended = false;
+        while (!ended && Clock::now() < killed + std::chrono::seconds(20)) {
+            ended = waitpid(recogniser, nullptr, WNOHANG) == recogniser;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count();
+        std::cout << "[ " << c.what << " ] the recogniser ended " << ms << " ms after its parent\n";
+        EXPECT_TRUE(ended) << "the recogniser runs on without its parent";
+        if (!ended) {
+            kill(recogniser, SIGKILL);
+            waitpid(recogniser, nullptr, 0);
+        }
+        EXPECT_EQ(std::vector<std::string>{ "broken.png" }, Names(dir)) << "the recogniser left a file";
+    }
+}
