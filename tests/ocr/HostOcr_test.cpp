@@ -190,3 +190,31 @@ TEST(HostOcrCommand, ExtensionTooLongForTheHostGivesTheBuiltInOneForFileAndHostA
     EXPECT_EQ(0u, run.exitCode) << run.output;
     EXPECT_TRUE(FileExists(dir.File("scan.pdf"))) << run.output;
 }
+
+TEST(HostOcrCommand, RegisteringNeverRepointsAKeyThatNamesAnotherEngine)
+{
+    // folder the key names before   key afterwards        why
+    ScratchDir dir;
+    const std::string stale = dir.MakeDir("no engine here");
+    const struct { std::string before; std::string after; const char* why; } cases[] = {
+        { BinDir(), BinDir(), "an engine lies there, which other scans rely on" },
+        { stale, dir.Path(), "nothing lies there: the key is repointed" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchKey engineRoot("engines"), pluginKey("plugin");
+        engineRoot.SetString("DUDERIZ11 1", "Exe RegPath", c.before);
+        HostFolder host(dir, "host", true);
+        AdaptorSetup adaptor(dir.Path());
+        ProcessResult run = RunProcess(Quote(host.Exe()) + " --plugin " + Quote(BinDir() + "\\DUDERIZ.dll") +
+                                           " ocr " + Quote(dir.File("p.png")) + " --out " + Quote(dir.File("scan")) +
+                                           " --engine-root " + engineRoot.HostArgument() + " --plugin-key " +
+                                           pluginKey.HostArgument() + " --register-engine --engine-folder " +
+                                           Quote(dir.Path()),
+                                       60000, adaptor.Environment());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        std::string registered;
+        ASSERT_TRUE(engineRoot.GetString("DUDERIZ11 1", "Exe RegPath", registered));
+        EXPECT_EQ(c.after, registered) << run.output;
+    }
+}
