@@ -2,6 +2,7 @@
 // plug-in and drives its table from the command line.
 #include "BoxReport.h"
 #include "Host.h"
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -71,7 +72,15 @@ int main(int argc, char** argv)
 
     AfxWinInit(GetModuleHandleA(nullptr));
     boxreport::Start();
-    if (!theHost.InitInstance()) { std::fprintf(stderr, "cannot create the main window\n"); return 1; }
+    if (!theHost.InitInstance()) {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            std::fprintf(stderr, "cannot create the main window: no display (DISPLAY is not set); run the host on a "
+                                 "desktop, or under xvfb-run -a\n");
+        else
+            std::fprintf(stderr, "cannot create the main window on display %s\n", display);
+        return kExitFailed;
+    }
     if (show) theHost.m_mainWnd.ShowWindow(SW_SHOWNORMAL);
     int rc = kExitFailed;
     std::string error;
