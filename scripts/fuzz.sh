@@ -2,11 +2,14 @@
 # Runs every libFuzzer target of the text core (under ASan and UBSan) for SECONDS each (default 60),
 # from its seed corpus in tests/fuzz/corpus/ plus what earlier runs found (build/native/fuzz-corpus/).
 # Prints each target's executions; exits non-zero on the first finding, whose input libFuzzer saves
-# as build/native/fuzz/crash-* (add it to the seeds and a test once it is mended).
-#   bash scripts/fuzz.sh [SECONDS]
+# as build/native/fuzz/crash-* (add it to the seeds and a test once it is mended). New inputs go
+# to build/native/fuzz-corpus/<target>/, never into the tracked seeds.
+#   bash scripts/fuzz.sh [SECONDS [TARGET]]   (TARGET: one target, e.g. fuzz_debug_info_chain)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds=${1:-60}
+only=${2:-}
+ran=0
 [ -n "${DUDERIZ_SETUP_DONE:-}" ] || bash scripts/setup.sh
 cmake --preset native >/dev/null
 cmake --build --preset native
@@ -14,6 +17,8 @@ for target in build/native/fuzz/fuzz_*; do
   # The logs of earlier runs lie beside the targets.
   [ -x "$target" ] && [ "${target%.log}" = "$target" ] || continue
   name=$(basename "$target")
+  [ -z "$only" ] || [ "$name" = "$only" ] || continue
+  ran=$((ran + 1))
   work=build/native/fuzz-corpus/$name
   mkdir -p "$work"
   log=build/native/fuzz/$name.log
@@ -28,3 +33,7 @@ for target in build/native/fuzz/fuzz_*; do
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   echo "fuzz: $name: $runs executions ($speed per second), no finding"
 done
+if [ $ran = 0 ]; then
+  echo "fuzz: no target ${only:-at all} in build/native/fuzz ($(cd build/native/fuzz && ls -d fuzz_* | grep -v '\.log$' | tr '\n' ' '))" >&2
+  exit 2
+fi
