@@ -11,8 +11,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
 bin=build/mingw-i686/bin
 [ "${1:-}" = --bin ] && bin=$2
-build=${DUDERIZ_BUILD:-build/mingw-i686}
-work="$root/$build/user-tests/package"
+build=$(realpath "${DUDERIZ_BUILD:-build/mingw-i686}")
+work="$build/user-tests/package"
 rm -rf "$work" && mkdir -p "$work"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
