@@ -13,8 +13,14 @@ keys='HKCU\Software\DudeRizMainJob'
 install=build/reference-engine
 if [ -z "${DUDERIZ_MAIN_JOB_DISPLAY:-}" ]; then
   bash scripts/install-reference-engine.sh --dest "$install" --engine-root "$keys\\Engine"
-  # One virtual display for every Wine program of the job.
-  DUDERIZ_MAIN_JOB_DISPLAY=1 exec xvfb-run -a bash scripts/main-job.sh "$@"
+  # One virtual display for every Wine program of the job, whose Wine ends with it. Its X server
+  # goes away with Wine's desktop window still on it; that "X connection ... broken" line tells
+  # the user nothing.
+  status=0
+  DUDERIZ_MAIN_JOB_DISPLAY=virtual xvfb-run -a bash scripts/main-job.sh "$@" \
+    2> >(grep --line-buffered -v '^X connection to .* broken' >&2) || status=$?
+  wait
+  exit $status
 fi
 
 run="build/mingw-i686/winerun.sh"
@@ -43,7 +49,9 @@ for index in 0 1 2 3; do
   "$run" "$install/Pagenta.exe" ocr "${pages[@]}" --out "$(winpath "$scan")\\scan." \
     --engine-root "$keys\\Engine" --plugin-key "$keys\\Plugin"
 done
-DUDERIZ_BUILD=build/mingw-i686 tools/winestop.sh
+# Only the job's own virtual display takes Wine down with it: on a display of yours, other Wine
+# programs of the prefix (the live log viewer) stay open.
+[ "$DUDERIZ_MAIN_JOB_DISPLAY" = virtual ] && DUDERIZ_BUILD=build/mingw-i686 tools/winestop.sh
 
 missing=0
 for f in "${formats[@]}"; do

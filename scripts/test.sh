@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh
 . tools/locale.sh
+# The README's table of stored settings is the schema's.
+python3 scripts/settings-table.py --check README.md
 cmake --preset native
 cmake --build --preset native
 ctest --preset native

@@ -9,7 +9,13 @@ if [ -z "${DUDERIZ_SCREENSHOT_DISPLAY:-}" ]; then
   bash scripts/setup.sh
   cmake --preset mingw-i686
   cmake --build --preset mingw-i686 --target Pagenta DUDERIZ DudeRiz11Res ZELOCR QUEN_OCR32_DLL LogViewer
-  DUDERIZ_SCREENSHOT_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/viewer-screenshot.sh "$@"
+  # Its X server goes away with Wine's desktop window on it: the "X connection ... broken" line
+  # that follows tells the user nothing.
+  status=0
+  DUDERIZ_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/viewer-screenshot.sh "$@" \
+    2> >(grep --line-buffered -v '^X connection to .* broken' >&2) || status=$?
+  wait
+  exit $status
 fi
 
 build=build/mingw-i686

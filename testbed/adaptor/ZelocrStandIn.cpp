@@ -164,7 +164,7 @@ std::vector<std::wstring> SplitImages(const wchar_t* list)
 
 std::string TextOutput(const std::vector<std::wstring>& pages)
 {
-    std::string s = "ZELOCR stand-in result: " + std::to_string(pages.size()) + " page(s)\r\n";
+    std::string s = "ZELOCR stand-in, no recognition took place: " + std::to_string(pages.size()) + " page(s)\r\n";
     for (size_t i = 0; i < pages.size(); ++i)
         s += "Page " + std::to_string(i + 1) + ": " + Utf8(pages[i].c_str(), pages[i].size()) + "\r\n";
     return s;
@@ -183,7 +183,7 @@ std::string PdfLiteral(const std::wstring& text)
 
 std::string PdfOutput(const std::vector<std::wstring>& pages)
 {
-    std::string content = "BT /F1 11 Tf 50 800 Td 14 TL (ZELOCR stand-in result: " + std::to_string(pages.size()) +
+    std::string content = "BT /F1 11 Tf 50 800 Td 14 TL (ZELOCR stand-in, no recognition took place: " + std::to_string(pages.size()) +
                           " page\\(s\\)) Tj\n";
     for (size_t i = 0; i < pages.size(); ++i)
         content += "T* (Page " + std::to_string(i + 1) + ": " + PdfLiteral(pages[i]) + ") Tj\n";
@@ -229,7 +229,7 @@ std::string RtfText(const std::wstring& text)
 std::string RtfOutput(const std::vector<std::wstring>& pages)
 {
     std::string s = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs22 "
-                    "ZELOCR stand-in result: " + std::to_string(pages.size()) + " page(s)\\par\n";
+                    "ZELOCR stand-in, no recognition took place: " + std::to_string(pages.size()) + " page(s)\\par\n";
     for (size_t i = 0; i < pages.size(); ++i)
         s += "Page " + std::to_string(i + 1) + ": " + RtfText(pages[i]) + "\\par\n";
     return s + "}\n";
@@ -255,6 +255,7 @@ std::string ExcelOutput(const std::vector<std::wstring>& pages)
                     "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
                     "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\r\n"
                     "<Worksheet ss:Name=\"OCR\"><Table>\r\n"
+                    "<Row><Cell><Data ss:Type=\"String\">ZELOCR stand-in, no recognition took place</Data></Cell></Row>\r\n"
                     "<Row><Cell><Data ss:Type=\"String\">Page</Data></Cell>"
                     "<Cell><Data ss:Type=\"String\">Image</Data></Cell></Row>\r\n";
     for (size_t i = 0; i < pages.size(); ++i)

@@ -42,20 +42,88 @@ bool ParseArguments(const std::vector<std::string>& args, OcrArguments& a)
     return true;
 }
 
-// Lists each document's output file; false when one of them is missing (a folder of that name
-// is no output).
-bool ListOutputs(HostSession& s, const std::vector<std::string>& outputs)
+// What lay at an output path before the conversion, so that a file this run did not write is
+// never taken for its result.
+struct FileState
 {
-    char extension[64] = "";
-    s.plugin.Slot<PFN_apiGetExtension>(kSlotGetExtension)(extension);
-    extension[sizeof extension - 1] = '\0';
+    bool exists = false;
+    bool folder = false;
+    unsigned long long size = 0;
+    FILETIME written = {};
+};
+
+FileState StateOf(const std::string& file)
+{
+    FileState st;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data)) return st;
+    st.exists = true;
+    st.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    st.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    st.written = data.ftLastWriteTime;
+    return st;
+}
+
+std::string SystemText(DWORD error)
+{
+    char text[256] = "";
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) --n;
+    text[n] = '\0';
+    return (n ? std::string(text) : std::string("system error")) + " (error " + std::to_string(error) + ")";
+}
+
+// The folder of every output base exists and takes a new file; otherwise names it and why.
+bool OutputFoldersUsable(const std::vector<std::string>& outputs)
+{
     bool all = true;
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        std::string file = outputs[i] + extension;
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data) &&
-            !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            std::printf("output %s (%lu bytes)\n", file.c_str(), data.nFileSizeLow);
+    for (const std::string& base : outputs) {
+        size_t slash = base.find_last_of('\\');
+        std::string folder = slash == std::string::npos ? std::string(".") : base.substr(0, slash);
+        if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+        std::string reason;
+        DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            DWORD error = GetLastError();
+            reason = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "does not exist"
+                                                                                    : SystemText(error);
+        } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            reason = "a file, not a folder";
+        } else {
+            std::string probe = folder + (folder.back() == '\\' ? "" : "\\") + ".pagenta-write-test-" +
+                                std::to_string(GetCurrentProcessId());
+            HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (h == INVALID_HANDLE_VALUE) reason = "cannot be written: " + SystemText(GetLastError());
+            else CloseHandle(h);
+        }
+        if (!reason.empty()) {
+            std::fprintf(stderr, "ocr: output folder %s: %s\n", folder.c_str(), reason.c_str());
+            all = false;
+        }
+    }
+    return all;
+}
+
+// Lists each document's output file; false when one of them is missing or was not written by this
+// run (a folder of that name is no output, nor is a file left from before).
+bool ListOutputs(const std::vector<std::string>& files, const std::vector<FileState>& before)
+{
+    bool all = true;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        FileState now = StateOf(file);
+        bool fresh = now.exists && !now.folder &&
+                     (!before[i].exists || before[i].folder || now.size != before[i].size ||
+                      CompareFileTime(&now.written, &before[i].written) != 0);
+        if (fresh) {
+            std::printf("output %s (%llu bytes)\n", file.c_str(), now.size);
+        } else if (now.exists && !now.folder) {
+            std::printf("output %s not written by this run\n", file.c_str());
+            std::fprintf(stderr, "ocr: document %u: %s is a file from before this run, left as it was\n",
+                         static_cast<unsigned>(i + 1), file.c_str());
+            all = false;
         } else {
             std::printf("output %s missing\n", file.c_str());
             std::fprintf(stderr, "ocr: document %u has no output file %s\n", static_cast<unsigned>(i + 1), file.c_str());
@@ -68,28 +136,44 @@ bool ListOutputs(HostSession& s, const std::vector<std::string>& outputs)
 int RunOcr(HostSession& s, const std::vector<std::string>& args)
 {
     OcrArguments a;
-    if (!ParseArguments(args, a)) return 2;
-    if (a.registerEngine && !RegisterEngineKey("ocr", a.engineRoot, a.engineFolder)) return 1;
+    if (!ParseArguments(args, a)) return kExitUsage;
+    if (a.images.empty() || a.outputs.empty()) {
+        std::fprintf(stderr, "ocr: %s (usage: ocr IMAGE... --out BASE; see --help)\n",
+                     a.images.empty() ? "no page image given" : "no --out BASE: nowhere to write the documents");
+        return kExitUsage;
+    }
+    if (!OutputFoldersUsable(a.outputs)) return kExitOutputFolder;
+    if (a.registerEngine && !RegisterEngineKey("ocr", a.engineRoot, a.engineFolder)) return kExitFailed;
 
     CRegExt engineRoot, pluginKey;
     if (!OpenKeyArgument(a.engineRoot, false, engineRoot))
         std::printf("engine root %s does not exist\n", a.engineRoot.c_str());
     if (!OpenKeyArgument(a.pluginKey, true, pluginKey)) {
         std::fprintf(stderr, "ocr: cannot open %s\n", a.pluginKey.c_str());
-        return 2;
+        return kExitUsage;
     }
 
     OcrDescriptor* descriptor = nullptr;
     int ready = s.plugin.Slot<PFN_apiInit>(kSlotInit)(&descriptor, engineRoot, pluginKey, &s.context);
     std::printf("apiInit -> %d\n", ready);
     if (!ready) {
-        std::fprintf(stderr, "ocr: no engine ready below %s (see --register-engine)\n", a.engineRoot.c_str());
-        return 1;
+        std::fprintf(stderr, "ocr: no engine ready below %s: %s\n", a.engineRoot.c_str(), kNoEngineHint);
+        return kExitFailed;
     }
     if (descriptor) {
         std::string summary = descriptor->name.GetString();
         while (!summary.empty() && (summary.back() == '\n' || summary.back() == '\r')) summary.pop_back();
         std::printf("settings: \"%s\", pages per document %d\n", summary.c_str(), descriptor->pagesPerDocument);
+    }
+
+    char extension[64] = "";
+    s.plugin.Slot<PFN_apiGetExtension>(kSlotGetExtension)(extension);
+    extension[sizeof extension - 1] = '\0';
+    std::vector<std::string> files;
+    std::vector<FileState> before;
+    for (const std::string& o : a.outputs) {
+        files.push_back(o + extension);
+        before.push_back(StateOf(files.back()));
     }
 
     CStringArray images, outputs;
@@ -106,9 +190,9 @@ int RunOcr(HostSession& s, const std::vector<std::string>& args)
         e->GetErrorMessage(text, sizeof text);
         e->Delete();
         std::printf("apiOcr failed: %s\n", text);
-        return 1;
+        return kExitFailed;
     }
-    return ListOutputs(s, a.outputs) ? 0 : 1;
+    return ListOutputs(files, before) ? kExitDone : kExitFailed;
 }
 
 HostCommand ocr("ocr",
@@ -116,10 +200,13 @@ HostCommand ocr("ocr",
                 "[--register-engine [--engine-folder DIR]]",
                 "converts a scan with the stored settings: initialises the plug-in (apiInit), hands it the page "
                 "images and one output base per document (apiOcr; the plug-in appends the format's extension) "
-                "and lists the output files. --register-engine first registers the engine key \"DUDERIZ11 1\" "
-                "naming DIR (default: this program's folder). Keys default to HKCU\\Software\\Pagenta\\Engines "
-                "and HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11. Exits 1 when apiInit returns 0 or a document has no "
-                "output file",
+                "and lists the files this run wrote; a file left from before at an output path is named, never "
+                "listed. Every output folder must exist and take a file before anything is converted. "
+                "--register-engine first registers the engine key \"DUDERIZ11 1\" naming DIR (default: this "
+                "program's folder), unless that key names another engine's folder. Keys default to "
+                "HKCU\\Software\\Pagenta\\Engines and HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11. Exits 1 when "
+                "apiInit returns 0 or a document's file was not written by this run, 3 when an output folder "
+                "is unusable",
                 RunOcr);
 
 } // namespace

@@ -45,6 +45,15 @@ struct HostCommand
 bool OptionValue(const std::vector<std::string>& args, const char* name, std::string& value);
 bool HasFlag(const std::vector<std::string>& args, const char* name);
 
+// Exit statuses of every command; kExitStatusTable lists them for --help.
+const int kExitDone = 0;
+const int kExitFailed = 1;
+const int kExitUsage = 2;
+const int kExitOutputFolder = 3;
+extern const char kExitStatusTable[];
+// What to do when apiInit finds no engine below the root.
+extern const char kNoEngineHint[];
+
 // The keys that ocr and config use unless told otherwise.
 extern const char kDefaultEngineRoot[];
 extern const char kDefaultPluginKey[];

@@ -6,6 +6,18 @@
 const char kDefaultEngineRoot[] = "HKCU\\Software\\Pagenta\\Engines";
 const char kDefaultPluginKey[] = "HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11";
 
+const char kNoEngineHint[] =
+    "its key \"DUDERIZ11 1\" must name the engine's folder in \"Exe RegPath\" (the reference installation's "
+    "register.sh registers its Engine folder; --register-engine registers this program's folder, where the "
+    "engine stand-in lies), or --engine-root names another root";
+
+const char kExitStatusTable[] =
+    "  0  done: every document's file was written by this run\n"
+    "  1  failed: the plug-in found no engine (apiInit 0), the conversion failed, a document's file\n"
+    "     was not written by this run, or a message box reported an error\n"
+    "  2  usage: unknown command or option, a value missing, no page or no --out, a key that cannot be opened\n"
+    "  3  an output folder is missing or cannot be written; nothing was converted\n";
+
 std::string FullPath(const std::string& path)
 {
     char full[MAX_PATH] = "";
@@ -21,6 +33,15 @@ bool RegisterEngineKey(const char* command, const std::string& engineRoot, const
         return false;
     }
     std::string full = FullPath(folder);
+    // Another installation's engine, which later scans rely on, keeps its key.
+    char named[MAX_PATH] = "";
+    if (engineKey.GetString(named, "Exe RegPath", sizeof named) && _stricmp(named, full.c_str()) != 0 &&
+        GetFileAttributesA((std::string(named) + "\\QUEN_OCR32_DLL.dll").c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::printf("engine key %s\\DUDERIZ11 1 already names the engine in %s: left as it is "
+                    "(--engine-root KEY registers below a key of your own)\n",
+                    engineRoot.c_str(), named);
+        return true;
+    }
     bool ok = engineKey.SetString(full.c_str(), "Exe RegPath") != 0;
     std::printf("engine registered: %s\\DUDERIZ11 1, Exe RegPath = %s\n", engineRoot.c_str(), full.c_str());
     return ok;

@@ -275,7 +275,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     const std::string title = "LogInfo_" + g_options.host;
     HWND window = CreateWindowExA(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, g_options.x, g_options.y,
                                   g_options.width, g_options.height, nullptr, MakeMenu(), instance, nullptr);
-    if (!window) return 1;
+    if (!window) {
+        // Under Wine without an X display the window cannot be made; say so instead of ending silently.
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            std::fprintf(stderr, "LogViewer: no display to open its window on (DISPLAY is not set): run it on a "
+                                 "desktop, or under xvfb-run where nobody sees it\n");
+        else
+            std::fprintf(stderr, "LogViewer: cannot open its window on display %s (error %lu)\n", display,
+                         GetLastError());
+        return 1;
+    }
     ShowWindow(window, show == SW_HIDE ? SW_SHOWNORMAL : show);
     UpdateWindow(window);
 

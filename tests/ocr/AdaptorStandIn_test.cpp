@@ -198,8 +198,11 @@ TEST(AdaptorStandIn, WritesEachFormatNamingThePages)
         std::string out = dir.File(c.name);
         ASSERT_EQ(0, lib.Multi(images, 0, c.format, Wide(out)));
         std::string content = ReadTextFile(out);
+        // Nobody may take a stand-in result for recognised text.
+        EXPECT_NE(std::string::npos, content.find("ZELOCR stand-in, no recognition took place")) << content;
         switch (c.format) {
         case 0:
+            EXPECT_EQ(0u, content.find("ZELOCR stand-in, no recognition took place: 2 page(s)\r\n")) << content;
             EXPECT_NE(std::string::npos, content.find("Page 1: C:\\scan\\a(1).tif")) << content;
             EXPECT_NE(std::string::npos, content.find("Page 2: C:\\scan\\b{2}&.tif")) << content;
             EXPECT_EQ(std::string::npos, content.find("Page 3")) << content;

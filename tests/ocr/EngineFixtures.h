@@ -97,23 +97,25 @@ struct HostRun
 };
 
 // Runs host.Exe() --plugin <bin>\DUDERIZ.dll <arguments>; the plug-in stays in bin, so the
-// host's folder and the plug-in's differ.
+// host's folder and the plug-in's differ. The host prints and closes its own boxes; an "Error" box
+// makes its run fail.
 inline HostRun RunHost(const testing_support::HostFolder& host, const std::string& arguments,
                        const testing_support::AdaptorSetup& adaptor)
 {
     using namespace testing_support;
     HostRun run;
-    MessageBoxWatcher watcher("Error");
     run.process = RunProcess(Quote(host.Exe()) + " --plugin " + Quote(BinDir() + "\\DUDERIZ.dll") + " " + arguments,
                              60000, adaptor.Environment());
-    std::vector<SeenBox> seen = watcher.Stop();
     EXPECT_FALSE(run.process.timedOut) << run.process.output;
-    EXPECT_EQ(0u, run.process.exitCode) << run.process.output;
     std::vector<std::string> id = run.Lines("process ");
     if (id.size() == 1) run.processId = std::strtoul(id[0].c_str() + 8, nullptr, 10);
     else ADD_FAILURE() << "no process line in:\n" << run.process.output;
-    run.boxes = BoxTexts(seen, run.processId);
-    ExpectNoOwners(seen, run.processId);
+    for (const ReportedBox& b : ReportedBoxes(run.process.output)) {
+        EXPECT_EQ("Error", b.caption);
+        EXPECT_FALSE(b.owned) << "box \"" << b.text << "\" has an owner";
+        run.boxes.push_back(b.text);
+    }
+    EXPECT_EQ(run.boxes.empty() ? 0u : 1u, run.process.exitCode) << run.process.output;
     return run;
 }
 

@@ -101,23 +101,14 @@ HostRun ReferenceEngineTest::Scan(const std::vector<std::string>& images, const 
 HostRun ReferenceEngineTest::Init() const
 {
     HostRun run;
-    MessageBoxWatcher watcher("Error");
     run.process = RunProcess(Quote(host.Exe()) + " --plugin " + Quote(BinDir() + "\\DUDERIZ.dll") +
                                  " init --engine-root " + engineRoot.HostArgument() + " --plugin-key " +
                                  pluginKey.HostArgument(),
                              60000);
-    std::vector<SeenBox> seen = watcher.Stop();
     EXPECT_FALSE(run.process.timedOut) << run.process.output;
-    std::vector<std::string> id = run.Lines("process ");
-    if (id.size() != 1) {
-        ADD_FAILURE() << "no process line in:\n" << run.process.output;
-        return run;
-    }
-    DWORD processId = std::strtoul(id[0].c_str() + 8, nullptr, 10);
-    for (const SeenBox& b : seen) {
-        if (b.processId != processId) continue;
-        EXPECT_EQ(nullptr, b.owner) << "box \"" << b.text << "\" has an owner";
-        run.boxes.push_back(b.text);
+    for (const ReportedBox& b : ReportedBoxes(run.process.output)) {
+        EXPECT_FALSE(b.owned) << "box \"" << b.text << "\" has an owner";
+        if (b.caption == "Error") run.boxes.push_back(b.text);
     }
     return run;
 }

@@ -293,6 +293,26 @@ void MessageBoxWatcher::Run()
     }
 }
 
+std::vector<ReportedBox> ReportedBoxes(const std::string& output)
+{
+    const std::string lead = "Pagenta: message box \"", middle = "\": \"", tail = "\" (owner ";
+    std::vector<ReportedBox> boxes;
+    for (const std::string& line : OutputLines(output, lead)) {
+        size_t m = line.find(middle, lead.size());
+        size_t t = line.rfind(tail);
+        if (m == std::string::npos || t == std::string::npos || t < m + middle.size()) {
+            ADD_FAILURE() << "unreadable box line: " << line;
+            continue;
+        }
+        ReportedBox box;
+        box.caption = line.substr(lead.size(), m - lead.size());
+        box.text = line.substr(m + middle.size(), t - m - middle.size());
+        box.owned = line.compare(t + tail.size(), 5, "none)") != 0;
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
 // ---- child hosts
 
 HostFolder::HostFolder(const ScratchDir& dir, const std::string& name, bool withAdaptor, const std::string& exeName)

@@ -91,6 +91,16 @@ struct SeenBox
     DWORD processId;
 };
 
+// A message box that a host stand-in printed and closed ("Pagenta: message box ..." lines of its
+// output), in the order they came.
+struct ReportedBox
+{
+    std::string caption;
+    std::string text;
+    bool owned;
+};
+std::vector<ReportedBox> ReportedBoxes(const std::string& output);
+
 // Watches for top-level dialog windows with the given caption (of this process and the processes
 // it started), records them and closes each by pressing its OK (or the given) button.
 class MessageBoxWatcher
