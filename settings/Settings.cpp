@@ -63,7 +63,7 @@ void CDlgCfg::SaveSettings()
 {
     m_regPrivate.SetDWord(static_cast<unsigned long>(m_nFormat), schema::kFormat.name);
     m_regPrivate.SetString(m_strSendTo, schema::kSendTo.name);
-    std::string language = FormatLanguageSetting(m_nLanguageNo, m_strLanguage, theApp.m_nLanguage);
+    Text language = FormatLanguageSetting(m_nLanguageNo, m_strLanguage, theApp.m_nLanguage);
     m_regPrivate.SetString(language.c_str(), schema::kPrimaryLanguage.name);
     for (int i = 0; i < kFormatCount; ++i) m_regPrivate.SetString(m_arrSendTo.GetAt(i), schema::kProgram[i].name);
     m_regPrivate.SetDWord(static_cast<unsigned long>(m_nPageMode), schema::kPageSingleFile.name);

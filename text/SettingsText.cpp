@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 bool ParseDecimal(const char* text, int& value)
 {
@@ -30,10 +29,9 @@ char* NextField(char*& pos)
 LanguageFields SplitLanguageSetting(const char* text)
 {
     LanguageFields f;
-    std::string copy = text ? text : "";
-    std::vector<char> buffer(copy.begin(), copy.end());
-    buffer.push_back('\0');
+    Text buffer(text ? text : "");
     char* pos = buffer.data();
+    if (!pos) return f;
     char* number = NextField(pos);
     char* name = NextField(pos);
     char* code = NextField(pos);
@@ -46,13 +44,13 @@ LanguageFields SplitLanguageSetting(const char* text)
     return f;
 }
 
-std::string FormatLanguageSetting(int number, const char* name, int code)
+Text FormatLanguageSetting(int number, const char* name, int code)
 {
-    std::string text = std::to_string(number);
+    Text text = DecimalText(number);
     text += ',';
     text += name ? name : "";
     text += ',';
-    text += std::to_string(code);
+    text += DecimalText(code);
     return text;
 }
 
@@ -75,10 +73,9 @@ int LeadingDigits(const char* text)
 LanguageListEntry SplitLanguageListValue(const char* text)
 {
     LanguageListEntry entry;
-    std::string copy = text ? text : "";
-    std::vector<char> buffer(copy.begin(), copy.end());
-    buffer.push_back('\0');
+    Text buffer(text ? text : "");
     char* pos = buffer.data();
+    if (!pos) return entry;
     const char* name = NextField(pos);
     const char* code = name ? NextField(pos) : nullptr;
     if (name) entry.name = name;

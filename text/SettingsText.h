@@ -1,6 +1,6 @@
 // The stored language text "number,name,code": its split and its form.
 #pragma once
-#include <string>
+#include "Buffers.h"
 
 // A decimal number at the start of text (leading blanks skipped, an optional sign, digits up to the
 // first other character); false when there are no digits or the number does not fit an int.
@@ -15,7 +15,7 @@ struct LanguageFields
     bool hasNumber = false; // a first field that is a number
     int number = 0;
     bool hasName = false;   // a second field
-    std::string name;
+    Text name;
     bool hasCode = false;   // a third field that is a number
     int code = 0;
 };
@@ -24,12 +24,12 @@ struct LanguageFields
 LanguageFields SplitLanguageSetting(const char* text);
 
 // The stored form of the three fields.
-std::string FormatLanguageSetting(int number, const char* name, int code);
+Text FormatLanguageSetting(int number, const char* name, int code);
 
 // One value of the engine's language list, "name,code", as the configuration dialog lists it.
 struct LanguageListEntry
 {
-    std::string name; // empty: the value lists nothing
+    Text name; // empty: the value lists nothing
     int code = 0;
 };
 

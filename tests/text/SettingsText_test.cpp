@@ -1,4 +1,5 @@
 #include "SettingsText.h"
+#include "TextPrint.h"
 #include <gtest/gtest.h>
 #include <climits>
 #include <string>
@@ -57,7 +58,7 @@ TEST(SettingsText, SplitLanguageSetting)
 
 TEST(SettingsText, FormatAndSplitAgree)
 {
-    std::string text = FormatLanguageSetting(-12, "Traditional Chinese", 2147483647);
+    Text text = FormatLanguageSetting(-12, "Traditional Chinese", 2147483647);
     EXPECT_EQ("-12,Traditional Chinese,2147483647", text);
     LanguageFields f = SplitLanguageSetting(text.c_str());
     EXPECT_EQ(-12, f.number);
@@ -96,7 +97,7 @@ TEST(SettingsText, SplitLanguageListValue)
     }
     const std::string longName(400, 'n');
     LanguageListEntry e = SplitLanguageListValue((longName + ",5").c_str());
-    EXPECT_EQ(longName, e.name);
+    EXPECT_EQ(longName, e.name.c_str());
     EXPECT_EQ(5, e.code);
     e = SplitLanguageListValue(nullptr);
     EXPECT_EQ("", e.name);
