@@ -182,10 +182,22 @@ void WaitForRecord(const char* record, char* text, DWORD size)
     }
 }
 
+// A plug-in that reads the stack wrongly may well fault: that is a failed check, not a hang
+// waiting for a debugger.
+LONG WINAPI ReportFault(EXCEPTION_POINTERS* e)
+{
+    std::printf("FAIL: the plug-in faulted (exception 0x%08lX at %p)\n", e->ExceptionRecord->ExceptionCode,
+                e->ExceptionRecord->ExceptionAddress);
+    std::printf("%d check(s) failed before\n", g_failures);
+    std::fflush(stdout);
+    ExitProcess(3);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    SetUnhandledExceptionFilter(ReportFault);
     const char* rootName = Value(argc, argv, "--engine-root");
     const char* pluginName = Value(argc, argv, "--plugin-key");
     const char* engineFolder = Value(argc, argv, "--engine-folder");
@@ -262,13 +274,6 @@ int main(int argc, char** argv)
         Check(false, "apiInit hands out the descriptor");
     }
 
-    // Slot 8 takes a key object and closes it; the host's own key stays usable.
-    reinterpret_cast<ApiReserved8>(table[8])(pluginKey);
-    DWORD subKeys = 0;
-    Check(RegQueryInfoKeyA(pluginKey.m_hKey, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, nullptr) == ERROR_SUCCESS && subKeys > 0,
-          "apiReserved8 closes its own copy of the key, not the host's");
-
     // Slot 14 with a string by value: the plug-in sees the path text, and lets go of its copy
     // through the manager that made it.
     ApiOpenResult openResult = reinterpret_cast<ApiOpenResult>(table[14]);
@@ -287,6 +292,13 @@ int main(int argc, char** argv)
     char quoted[MAX_PATH + 4];
     std::snprintf(quoted, sizeof quoted, "\"%s\"", file);
     Check(std::strstr(recorded, quoted) != nullptr, "the reader gets the path text the host handed over", recorded);
+
+    // Slot 8 takes a key object and closes it; the host's own key stays usable.
+    reinterpret_cast<ApiReserved8>(table[8])(pluginKey);
+    DWORD subKeys = 0;
+    Check(RegQueryInfoKeyA(pluginKey.m_hKey, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr) == ERROR_SUCCESS && subKeys > 0,
+          "apiReserved8 closes its own copy of the key, not the host's");
 
     FreeLibrary(plugin);
     std::printf(g_failures ? "%d check(s) failed\n" : "all checks passed\n", g_failures);

@@ -247,12 +247,20 @@ int Init(Session& s, Keys& k, OcrDescriptor*& descriptor)
     return r;
 }
 
-CString Extension(Session& s)
+CString Extension(Session& s, int* result = nullptr)
 {
     char extension[64] = "";
-    s.plugin.Slot<PFN_apiGetExtension>(kSlotGetExtension)(extension);
+    int r = s.plugin.Slot<PFN_apiGetExtension>(kSlotGetExtension)(extension);
+    if (result) *result = r;
     extension[sizeof extension - 1] = '\0';
     return CString(extension);
+}
+
+void PrintExtension(Session& s)
+{
+    int r = 0;
+    CString extension = Extension(s, &r);
+    std::printf("apiGetExtension -> %d \"%s\"\n", r, extension.GetString());
 }
 
 int RunInit(Session& s, const Arguments& a)
@@ -263,7 +271,7 @@ int RunInit(Session& s, const Arguments& a)
     int r = Init(s, k, descriptor);
     if (descriptor) PrintDescriptor(*descriptor);
     else std::printf("descriptor: not set\n");
-    if (r) std::printf("apiGetExtension -> \"%s\"\n", Extension(s).GetString());
+    if (r) PrintExtension(s);
     PrintStoredSettings(k.pluginKey, k.pluginText);
     return r == 1 ? 0 : 1;
 }
@@ -398,7 +406,7 @@ int RunConfig(Session& s, const Arguments& a)
     std::printf("apiConfig -> %d\n", r);
     if (presser) WaitForSingleObject(presser.Get(), INFINITE);
     if (descriptor) PrintDescriptor(*descriptor);
-    std::printf("apiGetExtension -> \"%s\"\n", Extension(s).GetString());
+    PrintExtension(s);
     PrintStoredSettings(k.pluginKey, k.pluginText);
     return 0;
 }
