@@ -67,11 +67,12 @@ struct WindowMap
     HandleMap<CWnd*> temporary;
 };
 
-WindowMap& Windows()
-{
-    static WindowMap* map = new WindowMap; // outlives every module's static objects
-    return *map;
-}
+// Made when the framework is loaded, before any thread can ask for it (the MSVC-ABI build's local
+// statics are not guarded against two first callers); never freed, so it outlives every module's
+// static objects.
+WindowMap* const g_windowMap = new WindowMap;
+
+WindowMap& Windows() { return *g_windowMap; }
 
 struct MapLock
 {
