@@ -148,19 +148,18 @@ INT_PTR CFileDialog::ShowItemDialog(HWND owner, bool& shown)
     WideTexts wide;
     const INT_PTR specCount = filter.GetSize() / 2;
     if (specCount > 0) {
-        COMDLG_FILTERSPEC* specs = static_cast<COMDLG_FILTERSPEC*>(calloc(static_cast<size_t>(specCount), sizeof *specs));
-        if (!specs) AfxThrowMemoryException();
-        try {
-            for (INT_PTR i = 0; i < specCount; ++i) {
-                specs[i].pszName = wide.Add(filter[2 * i]);
-                specs[i].pszSpec = wide.Add(filter[2 * i + 1]);
-            }
-        } catch (...) {
-            free(specs);
-            throw;
+        // Freed on every way out: code of the MSVC-ABI build never rethrows.
+        struct Specs
+        {
+            ~Specs() { free(p); }
+            COMDLG_FILTERSPEC* p;
+        } specs = { static_cast<COMDLG_FILTERSPEC*>(calloc(static_cast<size_t>(specCount), sizeof(COMDLG_FILTERSPEC))) };
+        if (!specs.p) AfxThrowMemoryException();
+        for (INT_PTR i = 0; i < specCount; ++i) {
+            specs.p[i].pszName = wide.Add(filter[2 * i]);
+            specs.p[i].pszSpec = wide.Add(filter[2 * i + 1]);
         }
-        dialog.p->SetFileTypes(static_cast<UINT>(specCount), specs);
-        free(specs);
+        dialog.p->SetFileTypes(static_cast<UINT>(specCount), specs.p);
         dialog.p->SetFileTypeIndex(m_ofn.nFilterIndex ? m_ofn.nFilterIndex : 1);
     }
     if (m_ofn.lpstrDefExt && *m_ofn.lpstrDefExt) dialog.p->SetDefaultExtension(wide.Add(m_ofn.lpstrDefExt));
