@@ -10,6 +10,11 @@
 
 namespace {
 
+// The common item dialog's class and interfaces, named here so that no GUID library is linked in.
+const GUID kFileOpenDialogClass = { 0xdc1c5a9c, 0xe88a, 0x4dde, { 0xa5, 0xa1, 0x60, 0xf8, 0x2a, 0x20, 0xae, 0xf7 } };
+const IID kFileOpenDialogInterface = { 0xd57c7288, 0xd4ad, 0x4768, { 0xbe, 0x02, 0x9d, 0x96, 0x95, 0x32, 0xd9, 0x60 } };
+const IID kShellItemInterface = { 0x43826d1e, 0xe718, 0x42ee, { 0xbc, 0x55, 0xa1, 0xe2, 0x61, 0xc3, 0x7b, 0xfe } };
+
 // The filter's "description|patterns" pairs, one after the other in texts; a description without
 // patterns ends the list.
 void FilterTexts(const char* filter, CStringArray& texts)
@@ -131,7 +136,7 @@ INT_PTR CFileDialog::ShowItemDialog(HWND owner, bool& shown)
 {
     ComApartment apartment;
     ComRef<IFileOpenDialog> dialog;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+    if (FAILED(CoCreateInstance(kFileOpenDialogClass, nullptr, CLSCTX_INPROC_SERVER, kFileOpenDialogInterface,
                                 reinterpret_cast<void**>(&dialog.p))))
         return IDCANCEL;
 
@@ -166,7 +171,7 @@ INT_PTR CFileDialog::ShowItemDialog(HWND owner, bool& shown)
     if (m_szFileName[0]) dialog.p->SetFileName(wide.Add(m_szFileName));
     if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir) {
         ComRef<IShellItem> folder;
-        if (SUCCEEDED(SHCreateItemFromParsingName(wide.Add(m_ofn.lpstrInitialDir), nullptr, IID_IShellItem,
+        if (SUCCEEDED(SHCreateItemFromParsingName(wide.Add(m_ofn.lpstrInitialDir), nullptr, kShellItemInterface,
                                                   reinterpret_cast<void**>(&folder.p))))
             dialog.p->SetFolder(folder.p);
     }
