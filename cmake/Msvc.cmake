@@ -9,6 +9,13 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
 add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601)
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 set(CMAKE_IMPORT_LIBRARY_PREFIX "")
+# No manifest: a DLL with one resolves its imports in a context of its own, which would not name the
+# 2008 runtime's side-by-side assembly; without one it uses the host's, which does.
+foreach(lang C CXX)
+  foreach(rule CREATE_SHARED_LIBRARY CREATE_SHARED_MODULE LINK_EXECUTABLE)
+    string(REPLACE "-Xlinker /MANIFEST:EMBED" "" CMAKE_${lang}_${rule} "${CMAKE_${lang}_${rule}}")
+  endforeach()
+endforeach()
 
 include(cmake/Binaries.cmake)
 
