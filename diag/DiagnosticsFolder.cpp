@@ -9,8 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -77,7 +75,7 @@ int ReadCompanyEntry(int number, char* buffer, int size, const char* iniPath)
     buffer[0] = '\0';
     // Without a file name the INI reader would read the Windows folder's win.ini.
     if (!iniPath || !*iniPath) return 0;
-    std::string key = CompanyKeyName(number);
+    Text key = CompanyKeyName(number);
     return static_cast<int>(GetPrivateProfileStringA(CompanySectionName().c_str(), key.c_str(), "", buffer,
                                                      static_cast<DWORD>(size), iniPath));
 }
@@ -129,11 +127,11 @@ const char* GetDebugInfoIniPath()
     char documents[MAX_PATH] = "";
     if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)) || !documents[0])
         return g_debugInfoIniPath;
-    std::vector<std::string> folders;
-    std::string iniPath;
+    List<Text> folders;
+    Text iniPath;
     if (!DebugInfoIniChain(documents, g_companyName, kPathBufferBytes, folders, iniPath)) return g_debugInfoIniPath;
     // An existing folder, or one that cannot be made, is passed over.
-    for (const std::string& folder : folders) CreateDirectoryA(folder.c_str(), nullptr);
+    for (const Text& folder : folders) CreateDirectoryA(folder.c_str(), nullptr);
     std::memcpy(g_debugInfoIniPath, iniPath.c_str(), iniPath.size() + 1);
     return g_debugInfoIniPath;
 }

@@ -7,11 +7,9 @@
 #include "OutputFormat.h"
 #include "PageGroups.h"
 #include "ProgressDlg.h"
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <memory>
-#include <new>
-#include <string>
 
 namespace {
 
@@ -48,36 +46,43 @@ private:
 
 // The list ends each path with a comma, so a path that holds one would be read as two pages: such
 // a page goes by its short form, which holds none. False when it has no comma-free form.
-bool AppendImage(std::wstring& list, const CString& image)
+bool AppendImage(WideText& list, const CString& image)
 {
     CA2W wide(image, CP_THREAD_ACP);
-    std::wstring path = wide.c_str();
-    if (path.find(L',') != std::wstring::npos) {
+    WideText path = wide.c_str();
+    if (path.find(L',') != WideText::npos) {
         DWORD needed = GetShortPathNameW(path.c_str(), nullptr, 0);
         if (needed == 0) return false;
-        std::wstring shortPath(needed, L'\0');
-        DWORD n = GetShortPathNameW(path.c_str(), &shortPath[0], needed);
+        WideText shortPath;
+        if (!shortPath.Resize(needed)) AfxThrowMemoryException();
+        DWORD n = GetShortPathNameW(path.c_str(), shortPath.data(), needed);
         if (n == 0 || n >= needed) return false;
-        shortPath.resize(n);
-        if (shortPath.find(L',') != std::wstring::npos) return false;
-        path.swap(shortPath);
+        shortPath.Resize(n);
+        if (shortPath.find(L',') != WideText::npos) return false;
+        path.Swap(shortPath);
     }
-    // Library allocation failures become the framework's memory exception, like the conversions'.
-    try {
-        AppendListEntry(list, path.c_str());
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    // Running out of memory becomes the framework's memory exception, like the conversions'.
+    if (path.Failed() || !AppendListEntry(list, path.c_str())) AfxThrowMemoryException();
     return true;
 }
 
-std::unique_ptr<wchar_t[]> CopyList(const std::wstring& list)
+// The adaptor's own copy of the list, which it may write to.
+class ListCopy
 {
-    wchar_t* copy = new (std::nothrow) wchar_t[list.size() + 1];
-    if (!copy) AfxThrowMemoryException();
-    std::memcpy(copy, list.c_str(), sizeof(wchar_t) * (list.size() + 1));
-    return std::unique_ptr<wchar_t[]>(copy);
-}
+public:
+    explicit ListCopy(const WideText& list)
+        : m_copy(static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * (list.size() + 1))))
+    {
+        if (!m_copy) AfxThrowMemoryException();
+        std::memcpy(m_copy, list.c_str(), sizeof(wchar_t) * (list.size() + 1));
+    }
+    ~ListCopy() { std::free(m_copy); }
+    ListCopy(const ListCopy&) = delete;
+    ListCopy& operator=(const ListCopy&) = delete;
+    wchar_t* Get() const { return m_copy; }
+private:
+    wchar_t* m_copy;
+};
 
 bool AdaptorBound()
 {
@@ -109,7 +114,7 @@ int apiOcr(CStringArray* images, CStringArray* outputs)
             pathFits = CopyWhole(wide.c_str(), std::wcslen(wide.c_str()), outputPath, kOutputPathUnits);
         }
 
-        std::wstring list;
+        WideText list;
         const int pagesPerDoc = theApp.m_nPagesPerDoc;
         AddLog(kLogSource, kLogFunction, pagesPerDoc == 0 ? 527 : 538, pagesPerDoc == 0 ? "Single File..." : "Per Page...");
         // A document whose pages cannot all be listed is not handed over: it would be converted
@@ -124,8 +129,8 @@ int apiOcr(CStringArray* images, CStringArray* outputs)
 
         int result = 1;
         if (pagesListed && AdaptorBound()) {
-            std::unique_ptr<wchar_t[]> copy = CopyList(list);
-            result = theApp.m_engine.pfnMultiImage2File(1, copy.get(), languageCode, formatCode, outputPath);
+            ListCopy copy(list);
+            result = theApp.m_engine.pfnMultiImage2File(1, copy.Get(), languageCode, formatCode, outputPath);
         }
         if (result != 0) AddLog(kLogSource, kLogFunction, 567, "%d nExportNum convert fail..", static_cast<int>(i));
     }

@@ -69,7 +69,7 @@ void CDlgCfg::SaveSettings()
     m_regPrivate.SetString(m_strSendTo, schema::kSendTo.name);
     // The load reads it into a buffer of kSettingsTextBytes: a name too long for that is cut, so that
     // the number and the code always come back.
-    std::string language =
+    Text language =
         FormatLanguageSetting(m_nLanguageNo, m_strLanguage, theApp.m_nLanguage, kSettingsTextBytes - 1);
     m_regPrivate.SetString(language.c_str(), schema::kPrimaryLanguage.name);
     for (int i = 0; i < kFormatCount; ++i) m_regPrivate.SetString(m_arrSendTo.GetAt(i), schema::kProgram[i].name);

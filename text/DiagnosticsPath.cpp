@@ -65,19 +65,20 @@ bool RootIniLineNamesFolder(const char* line, const char* hostFolder, size_t pat
     const char* value = equals ? equals + 1 : "";
     size_t valueLength = std::strlen(value);
     if (valueLength >= pathBytes) return false;
-    std::string folder(value, valueLength);
-    StripDottedComponents(&folder[0]);
+    Text folder(value, valueLength);
+    if (!folder.data()) return false;
+    StripDottedComponents(folder.data());
     return EqualNoCase(folder.c_str(), std::strlen(folder.c_str()), hostFolder);
 }
 
-std::string CompanyKeyName(int number)
+Text CompanyKeyName(int number)
 {
     char key[32];
     std::snprintf(key, sizeof key, "\"%s %04d\"", "Company", number);
     return key;
 }
 
-std::string CompanySectionName() { return "HKEY_LOCAL_MACHINE\\Software\\Corvane Corp\\Scanner"; }
+Text CompanySectionName() { return "HKEY_LOCAL_MACHINE\\Software\\Corvane Corp\\Scanner"; }
 
 bool CompanyNameStaysInside(const char* company)
 {
@@ -90,23 +91,31 @@ bool CompanyNameStaysInside(const char* company)
 }
 
 bool DebugInfoIniChain(const char* documents, const char* company, size_t pathBytes,
-                       std::vector<std::string>& folders, std::string& iniPath)
+                       List<Text>& folders, Text& iniPath)
 {
     folders.clear();
     iniPath.clear();
     if (!documents || !*documents) return false;
-    std::string relative = std::string(company ? company : "") + "\\Debug_Logs\\";
+    Text relative = Text(company ? company : "") + "\\Debug_Logs\\";
     if (relative.size() >= pathBytes) return false;
-    std::string path = documents;
-    std::vector<std::string> chain;
+    Text path = documents;
+    List<Text> chain;
     ForEachPiece(relative.c_str(), " \\", [&](const char* start, size_t n) {
         path += '\\';
-        path.append(start, n);
+        path.Append(start, n);
         chain.push_back(path);
     });
     path += "\\DebugInfo.ini";
     if (path.size() >= pathBytes) return false;
-    folders.swap(chain);
+    // Short of memory, a piece may be missing: no chain rather than a wrong one.
+    if (path.Failed() || relative.Failed() || chain.Failed()) return false;
+    for (const Text& folder : chain)
+        if (folder.Failed()) return false;
+    folders = chain;
+    if (folders.Failed()) {
+        folders.clear();
+        return false;
+    }
     iniPath = path;
     return true;
 }

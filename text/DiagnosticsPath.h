@@ -2,8 +2,7 @@
 // names and the folder chain of "DebugInfo.ini". Plain C++: the Win32 side lives in diag/.
 #pragma once
 #include <cstddef>
-#include <string>
-#include <vector>
+#include "Buffers.h"
 
 // Rewrites path in place: its first backslash-separated piece, then every later piece without a
 // dot, joined by single backslashes. The result is never longer than path was; a path of
@@ -16,9 +15,9 @@ void StripDottedComponents(char* path);
 bool RootIniLineNamesFolder(const char* line, const char* hostFolder, size_t pathBytes);
 
 // The key of entry `number` in the maker's INI, double quotes included: "\"Company 0001\"".
-std::string CompanyKeyName(int number);
+Text CompanyKeyName(int number);
 // The section of the maker's INI that lists the company folders.
-std::string CompanySectionName();
+Text CompanySectionName();
 
 // False for a company folder name that would lead out of the folder it is joined to: a piece
 // (split at backslashes and spaces) of dots only, or a forward slash anywhere.
@@ -28,4 +27,4 @@ bool CompanyNameStaysInside(const char* company);
 // and backslashes, then "Debug_Logs"), and the path of "DebugInfo.ini" in the last. False, with
 // both outputs empty, when documents is empty or a path would not fit a buffer of pathBytes.
 bool DebugInfoIniChain(const char* documents, const char* company, size_t pathBytes,
-                       std::vector<std::string>& folders, std::string& iniPath);
+                       List<Text>& folders, Text& iniPath);

@@ -2,7 +2,6 @@
 #include "LogLine.h"
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -73,9 +72,12 @@ size_t BuildLiveLine(const LiveLineValues& v, char* line, size_t size)
     const char* name = v.moduleName ? v.moduleName : "";
     size_t nameRoom = kLivePieceBytes - 3 - std::strlen(number);
     size_t nameLength = std::strlen(name);
-    std::string module(name, nameLength < nameRoom ? nameLength : nameRoom);
-    module += number;
-    AppendBracketed(line, size, used, module.c_str(), module.size(), kLivePieceBytes);
+    char module[kLivePieceBytes];
+    size_t moduleLength = nameLength < nameRoom ? nameLength : nameRoom;
+    std::memcpy(module, name, moduleLength);
+    std::snprintf(module + moduleLength, sizeof module - moduleLength, "%s", number);
+    moduleLength += std::strlen(number);
+    AppendBracketed(line, size, used, module, moduleLength, kLivePieceBytes);
 
     size_t sourceLength = 0;
     const char* source = LastPathPiece(v.sourceFile, &sourceLength);

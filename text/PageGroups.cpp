@@ -13,10 +13,11 @@ PageRange PagesOfDocument(size_t document, int pagesPerDocument, size_t pageCoun
     return PageRange{ first, left < per ? left : per };
 }
 
-void AppendListEntry(std::wstring& list, const wchar_t* path)
+bool AppendListEntry(WideText& list, const wchar_t* path)
 {
     list += path ? path : L"";
     list += L',';
+    return !list.Failed();
 }
 
 bool CopyWhole(const wchar_t* text, size_t length, wchar_t* buffer, size_t bufferUnits)

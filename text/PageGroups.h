@@ -1,7 +1,7 @@
 // Which scanned pages make up each output document, and the bounded copies the adaptor is handed.
 #pragma once
 #include <cstddef>
-#include <string>
+#include "Buffers.h"
 
 struct PageRange
 {
@@ -14,8 +14,9 @@ struct PageRange
 // pagesPerDocument on, cut at the last page; an empty range past the end. Never overflows.
 PageRange PagesOfDocument(size_t document, int pagesPerDocument, size_t pageCount);
 
-// Appends path and the comma that ends each entry of the adaptor's list.
-void AppendListEntry(std::wstring& list, const wchar_t* path);
+// Appends path and the comma that ends each entry of the adaptor's list; false, with the list
+// marked failed, when memory runs out.
+bool AppendListEntry(WideText& list, const wchar_t* path);
 
 // text and its NUL into buffer; false, with buffer untouched, when it does not fit, so that no
 // path is ever handed over cut short.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 bool ParseDecimal(const char* text, int& value)
 {
@@ -32,10 +31,9 @@ char* NextField(char*& pos)
 LanguageFields SplitLanguageSetting(const char* text)
 {
     LanguageFields f;
-    std::string copy = text ? text : "";
-    std::vector<char> buffer(copy.begin(), copy.end());
-    buffer.push_back('\0');
+    Text buffer(text ? text : "");
     char* pos = buffer.data();
+    if (!pos) return f;
     char* number = NextField(pos);
     char* name = NextField(pos);
     char* code = NextField(pos);
@@ -48,13 +46,17 @@ LanguageFields SplitLanguageSetting(const char* text)
     return f;
 }
 
-std::string FormatLanguageSetting(int number, const char* name, int code, size_t maxLength)
+Text FormatLanguageSetting(int number, const char* name, int code, size_t maxLength)
 {
-    const std::string head = std::to_string(number) + ',';
-    const std::string tail = ',' + std::to_string(code);
-    const size_t room = maxLength > head.size() + tail.size() ? maxLength - head.size() - tail.size() : 0;
-    std::string text = head;
-    text.append(name ? name : "", name ? std::min(std::strlen(name), room) : 0);
+    Text head = DecimalText(number);
+    head += ',';
+    Text tail;
+    tail += ',';
+    tail += DecimalText(code);
+    const size_t fixed = head.size() + tail.size();
+    const size_t room = maxLength > fixed ? maxLength - fixed : 0;
+    Text text = head;
+    if (name) text.Append(name, std::strlen(name) < room ? std::strlen(name) : room);
     text += tail;
     return text;
 }
@@ -78,10 +80,9 @@ int LeadingDigits(const char* text)
 LanguageListEntry SplitLanguageListValue(const char* text)
 {
     LanguageListEntry entry;
-    std::string copy = text ? text : "";
-    std::vector<char> buffer(copy.begin(), copy.end());
-    buffer.push_back('\0');
+    Text buffer(text ? text : "");
     char* pos = buffer.data();
+    if (!pos) return entry;
     const char* name = NextField(pos);
     const char* code = name ? NextField(pos) : nullptr;
     if (name) entry.name = name;

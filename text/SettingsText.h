@@ -1,6 +1,6 @@
 // The stored language text "number,name,code": its split and its form.
 #pragma once
-#include <string>
+#include "Buffers.h"
 
 // A decimal number at the start of text (leading blanks skipped, an optional sign, digits up to the
 // first other character); false when there are no digits or the number does not fit an int.
@@ -15,7 +15,7 @@ struct LanguageFields
     bool hasNumber = false; // a first field that is a number
     int number = 0;
     bool hasName = false;   // a second field
-    std::string name;
+    Text name;
     bool hasCode = false;   // a third field that is a number
     int code = 0;
 };
@@ -25,12 +25,12 @@ LanguageFields SplitLanguageSetting(const char* text);
 
 // The stored form of the three fields, at most maxLength characters: the name is cut as far as
 // needed, the number and the code never (they need at most 24 characters with their commas).
-std::string FormatLanguageSetting(int number, const char* name, int code, size_t maxLength);
+Text FormatLanguageSetting(int number, const char* name, int code, size_t maxLength);
 
 // One value of the engine's language list, "name,code", as the configuration dialog lists it.
 struct LanguageListEntry
 {
-    std::string name; // empty: the value lists nothing
+    Text name; // empty: the value lists nothing
     int code = 0;
 };
 

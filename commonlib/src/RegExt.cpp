@@ -1,6 +1,6 @@
 #include "TavoCommonLib.h"
 #include <cstring>
-#include <vector>
+#include <cstdlib>
 
 namespace {
 
@@ -82,16 +82,22 @@ int CRegExt::GetString(char* buffer, const char* valueName, DWORD bufferSize)
     if (RegQueryValueExA(m_hKey, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return 0;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return 0;
     // Room for a terminator that the stored data may lack.
-    std::vector<char> data(size + 1, '\0');
+    if (size == 0xFFFFFFFFu) return 0;
+    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(size) + 1, 1));
+    if (!data) return 0;
     DWORD got = size;
-    if (RegQueryValueExA(m_hKey, valueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
-        return 0;
-    if (got > size) return 0;
-    size_t length = strnlen(data.data(), got);
-    if (length + 1 > bufferSize) return 0;
-    std::memcpy(buffer, data.data(), length);
-    buffer[length] = '\0';
-    return 1;
+    int ok = 0;
+    if (RegQueryValueExA(m_hKey, valueName, nullptr, &type, reinterpret_cast<BYTE*>(data), &got) == ERROR_SUCCESS &&
+        got <= size) {
+        size_t length = strnlen(data, got);
+        if (length + 1 <= bufferSize) {
+            std::memcpy(buffer, data, length);
+            buffer[length] = '\0';
+            ok = 1;
+        }
+    }
+    std::free(data);
+    return ok;
 }
 
 int CRegExt::GetDWord(unsigned long& value, const char* valueName)

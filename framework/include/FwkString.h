@@ -1,8 +1,34 @@
 // CString: an ANSI string that is one pointer in size (records shared with the host depend on it).
-// The pointer addresses the characters; length and capacity sit in front of them.
+// The pointer addresses the characters; in front of them sits the string's data block, laid out as
+// the host's own framework lays it out, so that strings cross the boundary both ways: the manager
+// that made the block, the length, the allocated length and the reference count.
 #pragma once
 #include "FwkDefs.h"
 #include <cstdarg>
+
+struct CStringData;
+
+// Makes and frees string data blocks. The host's strings carry the host's manager, ours carry the
+// framework's: a block is always given back to the manager that made it. The slots and their order
+// are shared with the host.
+class CStringManager
+{
+public:
+    virtual CStringData* Allocate(int nAllocLength, int nCharSize) = 0;
+    virtual void Free(CStringData* pData) = 0;
+    virtual CStringData* Reallocate(CStringData* pData, int nAllocLength, int nCharSize) = 0;
+    virtual CStringData* GetNilString() = 0;
+    virtual CStringManager* Clone() = 0;
+};
+
+struct CStringData
+{
+    CStringManager* pStringMgr;
+    int nDataLength;  // characters, without the terminator
+    int nAllocLength; // characters the block has room for, without the terminator
+    long nRefs;       // owners; the empty string's block never drops to 0, a locked one is negative
+    char* data() { return reinterpret_cast<char*>(this + 1); }
+};
 
 class FWK_API CString
 {
@@ -51,8 +77,11 @@ public:
     void ReleaseBuffer(int nNewLength = -1);
 
 private:
+    CStringData* GetData() const { return reinterpret_cast<CStringData*>(m_pszData) - 1; }
+    void Attach(CStringData* pData) { m_pszData = pData->data(); }
     void Assign(const char* pch, int nLength);
     void Append(const char* pch, int nLength);
+    // Room for nCapacity characters in a block that this string alone owns and the framework made.
     void Reserve(int nCapacity);
     char* m_pszData;
 };
@@ -66,3 +95,4 @@ inline bool operator!=(const CString& a, const char* b) { return !(a == b); }
 inline bool operator!=(const CString& a, const CString& b) { return !(a == b); }
 
 static_assert(sizeof(CString) == sizeof(void*), "CString must stay one pointer in size");
+static_assert(sizeof(CStringData) == 16, "the string data block is shared with the host");

@@ -55,6 +55,8 @@ protected:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual void PostNcDestroy();
+    // A dialog's procedure is the system's own; no window procedure to give back at the end.
+    virtual bool IsDialog() const { return false; }
 
     // Called by the framework's window procedures; stops every C++ exception there.
     static LRESULT CALLBACK WndProcThunk(HWND, UINT, WPARAM, LPARAM);
@@ -84,6 +86,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool IsDialog() const override { return true; }
     static INT_PTR CALLBACK DialogProcThunk(HWND, UINT, WPARAM, LPARAM);
 
     UINT m_nIDTemplate;

@@ -1,5 +1,6 @@
 #include "FwkCollections.h"
 #include "FwkException.h"
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -15,7 +16,7 @@ INT_PTR GrownCapacity(INT_PTR nSize, INT_PTR nMax, INT_PTR nGrowBy, INT_PTR nNee
 // ---- CDWordArray
 
 CDWordArray::CDWordArray() : m_pData(nullptr), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0) {}
-CDWordArray::~CDWordArray() { delete[] m_pData; }
+CDWordArray::~CDWordArray() { std::free(m_pData); }
 
 void CDWordArray::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy)
 {
@@ -23,10 +24,11 @@ void CDWordArray::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy)
     if (nGrowBy >= 0) m_nGrowBy = nGrowBy;
     if (nNewSize > m_nMaxSize) {
         INT_PTR cap = GrownCapacity(m_nSize, m_nMaxSize, m_nGrowBy, nNewSize);
-        DWORD* p = new (std::nothrow) DWORD[cap];
+        if (static_cast<size_t>(cap) > static_cast<size_t>(-1) / sizeof(DWORD)) AfxThrowMemoryException();
+        DWORD* p = static_cast<DWORD*>(std::malloc(static_cast<size_t>(cap) * sizeof(DWORD)));
         if (!p) AfxThrowMemoryException();
         if (m_nSize) std::memcpy(p, m_pData, m_nSize * sizeof(DWORD));
-        delete[] m_pData;
+        std::free(m_pData);
         m_pData = p;
         m_nMaxSize = cap;
     }
@@ -36,7 +38,7 @@ void CDWordArray::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy)
 
 void CDWordArray::RemoveAll()
 {
-    delete[] m_pData;
+    std::free(m_pData);
     m_pData = nullptr;
     m_nSize = m_nMaxSize = 0;
 }
@@ -72,8 +74,12 @@ void CDWordArray::RemoveAt(INT_PTR nIndex, INT_PTR nCount)
 
 // ---- CStringArray
 
+// The elements live in plain memory from the C runtime's heap, constructed in place, as in the host's
+// framework: a host may grow or free an array that we filled, and we one that it made. A CString
+// is one pointer, so elements move by copying their bytes.
+
 CStringArray::CStringArray() : m_pData(nullptr), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0) {}
-CStringArray::~CStringArray() { delete[] m_pData; }
+CStringArray::~CStringArray() { RemoveAll(); }
 
 void CStringArray::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy)
 {
@@ -81,24 +87,26 @@ void CStringArray::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy)
     if (nGrowBy >= 0) m_nGrowBy = nGrowBy;
     if (nNewSize > m_nMaxSize) {
         INT_PTR cap = GrownCapacity(m_nSize, m_nMaxSize, m_nGrowBy, nNewSize);
-        CString* p = new (std::nothrow) CString[cap];
+        if (static_cast<size_t>(cap) > static_cast<size_t>(-1) / sizeof(CString)) AfxThrowMemoryException();
+        CString* p = static_cast<CString*>(std::malloc(static_cast<size_t>(cap) * sizeof(CString)));
         if (!p) AfxThrowMemoryException();
-        for (INT_PTR i = 0; i < m_nSize; ++i) p[i] = m_pData[i];
-        delete[] m_pData;
+        if (m_nSize) std::memcpy(static_cast<void*>(p), static_cast<const void*>(m_pData), m_nSize * sizeof(CString));
+        std::free(m_pData);
         m_pData = p;
         m_nMaxSize = cap;
     }
-    for (INT_PTR i = nNewSize; i < m_nSize; ++i) m_pData[i].Empty();
+    for (INT_PTR i = m_nSize; i < nNewSize; ++i) new (m_pData + i) CString;
+    for (INT_PTR i = nNewSize; i < m_nSize; ++i) m_pData[i].~CString();
     m_nSize = nNewSize;
 }
 
 void CStringArray::RemoveAll()
 {
-    delete[] m_pData;
+    for (INT_PTR i = 0; i < m_nSize; ++i) m_pData[i].~CString();
+    std::free(m_pData);
     m_pData = nullptr;
     m_nSize = m_nMaxSize = 0;
 }
-
 const CString& CStringArray::GetAt(INT_PTR nIndex) const
 {
     if (nIndex < 0 || nIndex >= m_nSize) AfxThrowInvalidArgException();

@@ -1,38 +1,75 @@
 #include "FwkFileDialog.h"
+#include "FwkCollections.h"
 #include "FwkConvert.h"
 #include "FwkException.h"
 #include <cderr.h>
 #include <shobjidl.h>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <cwchar>
 
 namespace {
 
-// The filter's "description|patterns" pairs; a description without patterns ends the list.
-std::vector<std::pair<std::string, std::string>> FilterPairs(const char* filter)
+// The common item dialog's class and interfaces, named here so that no GUID library is linked in.
+const GUID kFileOpenDialogClass = { 0xdc1c5a9c, 0xe88a, 0x4dde, { 0xa5, 0xa1, 0x60, 0xf8, 0x2a, 0x20, 0xae, 0xf7 } };
+const IID kFileOpenDialogInterface = { 0xd57c7288, 0xd4ad, 0x4768, { 0xbe, 0x02, 0x9d, 0x96, 0x95, 0x32, 0xd9, 0x60 } };
+const IID kShellItemInterface = { 0x43826d1e, 0xe718, 0x42ee, { 0xbc, 0x55, 0xa1, 0xe2, 0x61, 0xc3, 0x7b, 0xfe } };
+
+// The filter's "description|patterns" pairs, one after the other in texts; a description without
+// patterns ends the list.
+void FilterTexts(const char* filter, CStringArray& texts)
 {
-    std::vector<std::string> pieces;
-    std::string piece;
+    CStringArray pieces;
+    CString piece;
     for (const char* p = filter; p && *p; ++p) {
         if (*p == '|') {
-            pieces.push_back(piece);
-            piece.clear();
+            pieces.Add(piece);
+            piece.Empty();
         } else {
             piece += *p;
         }
     }
-    pieces.push_back(piece);
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (size_t i = 0; i + 1 < pieces.size() && !pieces[i].empty(); i += 2)
-        pairs.emplace_back(pieces[i], pieces[i + 1]);
-    return pairs;
+    pieces.Add(piece);
+    for (INT_PTR i = 0; i + 1 < pieces.GetSize() && !pieces[i].IsEmpty(); i += 2) {
+        texts.Add(pieces[i]);
+        texts.Add(pieces[i + 1]);
+    }
 }
 
-std::wstring Wide(const std::string& text)
+// UTF-16 copies that live as long as this object.
+class WideTexts
 {
-    return std::wstring(static_cast<const wchar_t*>(CA2W(text.c_str(), CP_ACP)));
-}
+public:
+    WideTexts() {}
+    ~WideTexts()
+    {
+        for (size_t i = 0; i < m_count; ++i) free(m_texts[i]);
+        free(m_texts);
+    }
+    WideTexts(const WideTexts&) = delete;
+    WideTexts& operator=(const WideTexts&) = delete;
+    const wchar_t* Add(const char* text)
+    {
+        CA2W wide(text, CP_ACP);
+        size_t bytes = (wcslen(wide) + 1) * sizeof(wchar_t);
+        if (m_count == m_capacity) {
+            size_t capacity = m_capacity ? m_capacity * 2 : 8;
+            wchar_t** texts = static_cast<wchar_t**>(realloc(m_texts, capacity * sizeof(wchar_t*)));
+            if (!texts) AfxThrowMemoryException();
+            m_texts = texts;
+            m_capacity = capacity;
+        }
+        wchar_t* copy = static_cast<wchar_t*>(malloc(bytes));
+        if (!copy) AfxThrowMemoryException();
+        std::memcpy(copy, static_cast<const wchar_t*>(wide), bytes);
+        m_texts[m_count++] = copy;
+        return copy;
+    }
+private:
+    wchar_t** m_texts = nullptr;
+    size_t m_count = 0;
+    size_t m_capacity = 0;
+};
 
 // Releases a COM interface at the end of the scope.
 template <class T> struct ComRef
@@ -99,7 +136,7 @@ INT_PTR CFileDialog::ShowItemDialog(HWND owner, bool& shown)
 {
     ComApartment apartment;
     ComRef<IFileOpenDialog> dialog;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+    if (FAILED(CoCreateInstance(kFileOpenDialogClass, nullptr, CLSCTX_INPROC_SERVER, kFileOpenDialogInterface,
                                 reinterpret_cast<void**>(&dialog.p))))
         return IDCANCEL;
 
@@ -111,23 +148,30 @@ INT_PTR CFileDialog::ShowItemDialog(HWND owner, bool& shown)
     if (m_ofn.Flags & OFN_PATHMUSTEXIST) options |= FOS_PATHMUSTEXIST;
     dialog.p->SetOptions(options | FOS_FORCEFILESYSTEM);
 
-    std::vector<std::pair<std::string, std::string>> pairs = FilterPairs(m_strFilter);
-    std::vector<std::wstring> texts;
-    for (const auto& pair : pairs) {
-        texts.push_back(Wide(pair.first));
-        texts.push_back(Wide(pair.second));
-    }
-    std::vector<COMDLG_FILTERSPEC> specs;
-    for (size_t i = 0; i + 1 < texts.size(); i += 2) specs.push_back({ texts[i].c_str(), texts[i + 1].c_str() });
-    if (!specs.empty()) {
-        dialog.p->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    CStringArray filter;
+    FilterTexts(m_strFilter, filter);
+    WideTexts wide;
+    const INT_PTR specCount = filter.GetSize() / 2;
+    if (specCount > 0) {
+        // Freed on every way out: code of the MSVC-ABI build never rethrows.
+        struct Specs
+        {
+            ~Specs() { free(p); }
+            COMDLG_FILTERSPEC* p;
+        } specs = { static_cast<COMDLG_FILTERSPEC*>(calloc(static_cast<size_t>(specCount), sizeof(COMDLG_FILTERSPEC))) };
+        if (!specs.p) AfxThrowMemoryException();
+        for (INT_PTR i = 0; i < specCount; ++i) {
+            specs.p[i].pszName = wide.Add(filter[2 * i]);
+            specs.p[i].pszSpec = wide.Add(filter[2 * i + 1]);
+        }
+        dialog.p->SetFileTypes(static_cast<UINT>(specCount), specs.p);
         dialog.p->SetFileTypeIndex(m_ofn.nFilterIndex ? m_ofn.nFilterIndex : 1);
     }
-    if (m_ofn.lpstrDefExt && *m_ofn.lpstrDefExt) dialog.p->SetDefaultExtension(Wide(m_ofn.lpstrDefExt).c_str());
-    if (m_szFileName[0]) dialog.p->SetFileName(Wide(m_szFileName).c_str());
+    if (m_ofn.lpstrDefExt && *m_ofn.lpstrDefExt) dialog.p->SetDefaultExtension(wide.Add(m_ofn.lpstrDefExt));
+    if (m_szFileName[0]) dialog.p->SetFileName(wide.Add(m_szFileName));
     if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir) {
         ComRef<IShellItem> folder;
-        if (SUCCEEDED(SHCreateItemFromParsingName(Wide(m_ofn.lpstrInitialDir).c_str(), nullptr, IID_IShellItem,
+        if (SUCCEEDED(SHCreateItemFromParsingName(wide.Add(m_ofn.lpstrInitialDir), nullptr, kShellItemInterface,
                                                   reinterpret_cast<void**>(&folder.p))))
             dialog.p->SetFolder(folder.p);
     }
@@ -154,18 +198,20 @@ INT_PTR CFileDialog::ShowItemDialog(HWND owner, bool& shown)
 INT_PTR CFileDialog::ShowClassicDialog(HWND owner)
 {
     // The "|" form turned into the dialog's list of NUL-terminated texts, ended by an empty one.
-    std::vector<char> filter;
-    for (const auto& pair : FilterPairs(m_strFilter)) {
-        filter.insert(filter.end(), pair.first.begin(), pair.first.end());
-        filter.push_back('\0');
-        filter.insert(filter.end(), pair.second.begin(), pair.second.end());
-        filter.push_back('\0');
+    CStringArray texts;
+    FilterTexts(m_strFilter, texts);
+    int bytes = 2;
+    for (INT_PTR i = 0; i < texts.GetSize(); ++i) bytes += texts[i].GetLength() + 1;
+    CString filter;
+    char* out = filter.GetBuffer(bytes);
+    for (INT_PTR i = 0; i < texts.GetSize(); ++i) {
+        std::memcpy(out, texts[i].GetString(), static_cast<size_t>(texts[i].GetLength()) + 1);
+        out += texts[i].GetLength() + 1;
     }
-    filter.push_back('\0');
-    filter.push_back('\0');
+    out[0] = out[1] = '\0';
     OPENFILENAMEA ofn = m_ofn;
     ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.size() > 2 ? filter.data() : nullptr;
+    ofn.lpstrFilter = texts.GetSize() > 0 ? filter.GetString() : nullptr;
     ofn.Flags |= OFN_EXPLORER;
     BOOL ok = GetOpenFileNameA(&ofn);
     // A buffer too small for the chosen path receives the size it needed, which is no path.

@@ -7,60 +7,105 @@
 
 namespace {
 
-struct StringData
+// The framework's manager: blocks from the C runtime's heap, and one empty string for everyone.
+class FrameworkStringManager : public CStringManager
 {
-    int nLength;
-    int nCapacity; // characters, without the terminator; 0 for the shared empty text
+public:
+    // Constant-initialised: strings made by other modules' static objects may come first.
+    constexpr FrameworkStringManager() : m_nil{ { this, 0, 0, 2 }, { 0, 0, 0, 0 } } {}
+    CStringData* Allocate(int nAllocLength, int nCharSize) override
+    {
+        if (nAllocLength < 0 || nCharSize <= 0 || nAllocLength > (0x7fffffff - 64) / nCharSize - 1) return nullptr;
+        auto* p = static_cast<CStringData*>(std::malloc(sizeof(CStringData) + (nAllocLength + 1) * nCharSize));
+        if (!p) return nullptr;
+        p->pStringMgr = this;
+        p->nDataLength = 0;
+        p->nAllocLength = nAllocLength;
+        p->nRefs = 1;
+        return p;
+    }
+    void Free(CStringData* pData) override
+    {
+        if (pData != &m_nil.header) std::free(pData);
+    }
+    CStringData* Reallocate(CStringData* pData, int nAllocLength, int nCharSize) override
+    {
+        if (pData == &m_nil.header) return Allocate(nAllocLength, nCharSize);
+        if (nAllocLength < 0 || nCharSize <= 0 || nAllocLength > (0x7fffffff - 64) / nCharSize - 1) return nullptr;
+        auto* p = static_cast<CStringData*>(std::realloc(pData, sizeof(CStringData) + (nAllocLength + 1) * nCharSize));
+        if (!p) return nullptr;
+        p->nAllocLength = nAllocLength;
+        return p;
+    }
+    CStringData* GetNilString() override
+    {
+        InterlockedIncrement(&m_nil.header.nRefs);
+        return &m_nil.header;
+    }
+    CStringManager* Clone() override { return this; }
+
+private:
+    struct NilString
+    {
+        CStringData header; // nRefs starts at 2: never freed
+        char text[4];
+    };
+    NilString m_nil;
 };
 
-struct EmptyString
-{
-    StringData header;
-    char text[4];
-};
-EmptyString g_empty = { { 0, 0 }, { 0, 0, 0, 0 } };
+FrameworkStringManager g_manager;
 
-inline StringData* Header(char* psz) { return reinterpret_cast<StringData*>(psz) - 1; }
-inline const StringData* Header(const char* psz) { return reinterpret_cast<const StringData*>(psz) - 1; }
-inline char* EmptyText() { return g_empty.text; }
-
-char* Allocate(int nCapacity)
+CStringData* NewData(int nCapacity)
 {
-    auto* p = static_cast<StringData*>(std::malloc(sizeof(StringData) + nCapacity + 1));
+    CStringData* p = g_manager.Allocate(nCapacity, 1);
     if (!p) AfxThrowMemoryException();
-    p->nLength = 0;
-    p->nCapacity = nCapacity;
-    char* psz = reinterpret_cast<char*>(p + 1);
-    psz[0] = '\0';
-    return psz;
+    p->data()[0] = '\0';
+    return p;
 }
 
-void Release(char* psz)
+// A block goes back to the manager that made it once its last owner lets go.
+void Release(CStringData* pData)
 {
-    if (psz != EmptyText()) std::free(Header(psz));
+    if (InterlockedDecrement(&pData->nRefs) <= 0) pData->pStringMgr->Free(pData);
 }
 
 int SafeLength(const char* psz) { return psz ? static_cast<int>(std::strlen(psz)) : 0; }
 
 } // namespace
 
-CString::CString() : m_pszData(EmptyText()) {}
-CString::CString(const CString& other) : m_pszData(EmptyText()) { Assign(other.m_pszData, other.GetLength()); }
-CString::CString(const char* psz) : m_pszData(EmptyText()) { Assign(psz, SafeLength(psz)); }
-CString::CString(const char* pch, int nLength) : m_pszData(EmptyText()) { Assign(pch, nLength); }
-CString::CString(char ch, int nRepeat) : m_pszData(EmptyText())
+CString::CString() { Attach(g_manager.GetNilString()); }
+CString::CString(const CString& other)
 {
+    CStringData* source = other.GetData();
+    // Our own blocks are shared until one side writes; a host's string is copied into our own.
+    if (source->pStringMgr == &g_manager && source->nRefs > 0) {
+        InterlockedIncrement(&source->nRefs);
+        Attach(source);
+    } else {
+        Attach(g_manager.GetNilString());
+        Assign(other.m_pszData, other.GetLength());
+    }
+}
+CString::CString(const char* psz) { Attach(g_manager.GetNilString()); Assign(psz, SafeLength(psz)); }
+CString::CString(const char* pch, int nLength) { Attach(g_manager.GetNilString()); Assign(pch, nLength); }
+CString::CString(char ch, int nRepeat)
+{
+    Attach(g_manager.GetNilString());
     if (nRepeat <= 0) return;
     Reserve(nRepeat);
     std::memset(m_pszData, ch, nRepeat);
     m_pszData[nRepeat] = '\0';
-    Header(m_pszData)->nLength = nRepeat;
+    GetData()->nDataLength = nRepeat;
 }
-CString::~CString() { Release(m_pszData); }
+CString::~CString() { Release(GetData()); }
 
 CString& CString::operator=(const CString& other)
 {
-    if (this != &other) Assign(other.m_pszData, other.GetLength());
+    if (this == &other || GetData() == other.GetData()) return *this;
+    CString copy(other);
+    CStringData* mine = GetData();
+    m_pszData = copy.m_pszData;
+    copy.Attach(mine);
     return *this;
 }
 CString& CString::operator=(const char* psz)
@@ -74,8 +119,13 @@ CString& CString::operator+=(const CString& other) { CString copy(other); Append
 CString& CString::operator+=(const char* psz) { CString copy(psz); Append(copy.m_pszData, copy.GetLength()); return *this; }
 CString& CString::operator+=(char ch) { Append(&ch, 1); return *this; }
 
-int CString::GetLength() const { return Header(m_pszData)->nLength; }
-void CString::Empty() { Release(m_pszData); m_pszData = EmptyText(); }
+int CString::GetLength() const { return GetData()->nDataLength; }
+void CString::Empty()
+{
+    CStringData* old = GetData();
+    Attach(g_manager.GetNilString());
+    Release(old);
+}
 
 char CString::GetAt(int nIndex) const
 {
@@ -86,6 +136,7 @@ char CString::GetAt(int nIndex) const
 void CString::SetAt(int nIndex, char ch)
 {
     if (nIndex < 0 || nIndex >= GetLength()) AfxThrowInvalidArgException();
+    Reserve(GetLength());
     m_pszData[nIndex] = ch;
 }
 
@@ -152,11 +203,13 @@ void CString::FormatV(const char* pszFormat, va_list args)
     int n = std::vsnprintf(nullptr, 0, pszFormat, probe);
     va_end(probe);
     if (n < 0) AfxThrowInvalidArgException();
-    char* psz = Allocate(n);
-    std::vsnprintf(psz, n + 1, pszFormat, args);
-    Header(psz)->nLength = n;
-    Release(m_pszData);
-    m_pszData = psz;
+    CStringData* data = NewData(n);
+    std::vsnprintf(data->data(), n + 1, pszFormat, args);
+    data->data()[n] = '\0';
+    data->nDataLength = n;
+    CStringData* old = GetData();
+    Attach(data);
+    Release(old);
 }
 
 BOOL CString::LoadString(UINT nID)
@@ -173,12 +226,13 @@ BOOL CString::LoadString(UINT nID)
     const wchar_t* pw = reinterpret_cast<const wchar_t*>(p + 1);
     int nBytes = WideCharToMultiByte(CP_ACP, 0, pw, nUnits, nullptr, 0, nullptr, nullptr);
     if (nBytes <= 0) return FALSE;
-    char* psz = Allocate(nBytes);
-    WideCharToMultiByte(CP_ACP, 0, pw, nUnits, psz, nBytes, nullptr, nullptr);
-    psz[nBytes] = '\0';
-    Header(psz)->nLength = nBytes;
-    Release(m_pszData);
-    m_pszData = psz;
+    CStringData* data = NewData(nBytes);
+    WideCharToMultiByte(CP_ACP, 0, pw, nUnits, data->data(), nBytes, nullptr, nullptr);
+    data->data()[nBytes] = '\0';
+    data->nDataLength = nBytes;
+    CStringData* old = GetData();
+    Attach(data);
+    Release(old);
     return TRUE;
 }
 
@@ -191,45 +245,55 @@ char* CString::GetBuffer(int nMinLength)
 
 void CString::ReleaseBuffer(int nNewLength)
 {
-    if (m_pszData == EmptyText()) return;
-    StringData* h = Header(m_pszData);
-    if (nNewLength < 0) nNewLength = static_cast<int>(strnlen(m_pszData, h->nCapacity + 1));
-    if (nNewLength > h->nCapacity) nNewLength = h->nCapacity;
-    h->nLength = nNewLength;
+    CStringData* data = GetData();
+    // Only a block that GetBuffer made ours alone is written; the empty string stays empty.
+    if (data->pStringMgr != &g_manager || data->nRefs != 1) return;
+    if (nNewLength < 0) nNewLength = static_cast<int>(strnlen(m_pszData, data->nAllocLength + 1));
+    if (nNewLength > data->nAllocLength) nNewLength = data->nAllocLength;
+    data->nDataLength = nNewLength;
     m_pszData[nNewLength] = '\0';
 }
 
 void CString::Assign(const char* pch, int nLength)
 {
     if (!pch || nLength <= 0) { Empty(); return; }
-    char* psz = Allocate(nLength);
-    std::memcpy(psz, pch, nLength);
-    psz[nLength] = '\0';
-    Header(psz)->nLength = static_cast<int>(strnlen(psz, nLength));
-    Release(m_pszData);
-    m_pszData = psz;
+    CStringData* data = NewData(nLength);
+    std::memcpy(data->data(), pch, nLength);
+    data->data()[nLength] = '\0';
+    data->nDataLength = static_cast<int>(strnlen(data->data(), nLength));
+    CStringData* old = GetData();
+    Attach(data);
+    Release(old);
 }
 
 void CString::Append(const char* pch, int nLength)
 {
     if (!pch || nLength <= 0) return;
     int nOld = GetLength();
-    Reserve(nOld + nLength);
+    if (nLength > 0x7fffffff - 64 - nOld) AfxThrowMemoryException();
+    int nNew = nOld + nLength;
+    CStringData* data = GetData();
+    if (data->pStringMgr != &g_manager || data->nRefs != 1 || data->nAllocLength < nNew) {
+        // Grow by half again, so that appending a character at a time stays linear.
+        int nGrown = nNew < 0x3fffffff ? nNew + nNew / 2 : nNew;
+        Reserve(nGrown > nNew ? nGrown : nNew);
+    }
     std::memcpy(m_pszData + nOld, pch, nLength);
-    m_pszData[nOld + nLength] = '\0';
-    Header(m_pszData)->nLength = nOld + nLength;
+    m_pszData[nNew] = '\0';
+    GetData()->nDataLength = nNew;
 }
 
 void CString::Reserve(int nCapacity)
 {
-    if (m_pszData != EmptyText() && Header(m_pszData)->nCapacity >= nCapacity) return;
-    if (nCapacity <= 0) return;
+    CStringData* data = GetData();
+    if (data->pStringMgr == &g_manager && data->nRefs == 1 && data->nAllocLength >= nCapacity) return;
+    if (nCapacity < GetLength()) nCapacity = GetLength();
     int nOld = GetLength();
-    char* psz = Allocate(nCapacity);
-    std::memcpy(psz, m_pszData, nOld + 1);
-    Header(psz)->nLength = nOld;
-    Release(m_pszData);
-    m_pszData = psz;
+    CStringData* grown = NewData(nCapacity);
+    std::memcpy(grown->data(), m_pszData, nOld + 1);
+    grown->nDataLength = nOld;
+    Attach(grown);
+    Release(data);
 }
 
 CString operator+(const CString& a, const CString& b) { CString s(a); s += b; return s; }

@@ -1,6 +1,5 @@
 #include "FwkWnd.h"
 #include "FwkException.h"
-#include <map>
 #include <commctrl.h>
 #include <cstdio>
 #include <cstdlib>
@@ -18,19 +17,62 @@ struct WindowEntry
     AFX_MODULE_STATE* pState;
 };
 
+// Values by window handle; a process has a few dozen windows at most, so a plain array will do.
+template <class V>
+class HandleMap
+{
+public:
+    V* Find(HWND h)
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            if (m_slots[i].h == h) return &m_slots[i].value;
+        return nullptr;
+    }
+    // The value for h, made (zeroed) when absent; the memory exception when none can be made.
+    V& operator[](HWND h)
+    {
+        if (V* v = Find(h)) return *v;
+        if (m_count == m_capacity) {
+            size_t capacity = m_capacity ? m_capacity * 2 : 16;
+            Slot* slots = static_cast<Slot*>(realloc(m_slots, capacity * sizeof(Slot)));
+            if (!slots) AfxThrowMemoryException();
+            m_slots = slots;
+            m_capacity = capacity;
+        }
+        Slot& slot = m_slots[m_count++];
+        slot.h = h;
+        slot.value = V();
+        return slot.value;
+    }
+    void Erase(HWND h)
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            if (m_slots[i].h == h) {
+                m_slots[i] = m_slots[--m_count];
+                return;
+            }
+    }
+private:
+    struct Slot { HWND h; V value; };
+    Slot* m_slots = nullptr;
+    size_t m_count = 0;
+    size_t m_capacity = 0;
+};
+
 struct WindowMap
 {
     WindowMap() { InitializeCriticalSection(&cs); }
     CRITICAL_SECTION cs;
-    std::map<HWND, WindowEntry> permanent;
-    std::map<HWND, CWnd*> temporary;
+    HandleMap<WindowEntry> permanent;
+    HandleMap<CWnd*> temporary;
 };
 
-WindowMap& Windows()
-{
-    static WindowMap* map = new WindowMap; // outlives every module's static objects
-    return *map;
-}
+// Made when the framework is loaded, before any thread can ask for it (the MSVC-ABI build's local
+// statics are not guarded against two first callers); never freed, so it outlives every module's
+// static objects.
+WindowMap* const g_windowMap = new WindowMap;
+
+WindowMap& Windows() { return *g_windowMap; }
 
 struct MapLock
 {
@@ -41,9 +83,9 @@ struct MapLock
 bool FindEntry(HWND hWnd, WindowEntry& entry)
 {
     MapLock lock;
-    auto it = Windows().permanent.find(hWnd);
-    if (it == Windows().permanent.end()) return false;
-    entry = it->second;
+    const WindowEntry* found = Windows().permanent.Find(hWnd);
+    if (!found) return false;
+    entry = *found;
     return true;
 }
 
@@ -77,7 +119,7 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARA
         // Nothing may unwind into Windows.
     }
     if (message == WM_NCDESTROY) {
-        if (pWnd->m_pfnSuper && !dynamic_cast<CDialog*>(pWnd))
+        if (pWnd->m_pfnSuper && !pWnd->IsDialog())
             SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pWnd->m_pfnSuper));
         pWnd->Detach();
         pWnd->m_pfnSuper = nullptr;
@@ -132,8 +174,8 @@ HWND CWnd::Detach()
     HWND h = m_hWnd;
     if (h) {
         MapLock lock;
-        auto it = Windows().permanent.find(h);
-        if (it != Windows().permanent.end() && it->second.pWnd == this) Windows().permanent.erase(it);
+        const WindowEntry* found = Windows().permanent.Find(h);
+        if (found && found->pWnd == this) Windows().permanent.Erase(h);
     }
     m_hWnd = nullptr;
     return h;

@@ -3,6 +3,8 @@
 // And a company name that stays inside holds no forward slash and no piece of dots only.
 #include "DiagnosticsPath.h"
 #include "FuzzInput.h"
+#include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -11,9 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string documents = in.Text();
     const std::string company = in.Rest();
 
-    std::vector<std::string> folders{ "stale" };
-    std::string iniPath = "stale";
-    if (DebugInfoIniChain(documents.c_str(), company.c_str(), pathBytes, folders, iniPath)) {
+    List<Text> folderTexts;
+    folderTexts.push_back("stale");
+    Text iniText = "stale";
+    const bool made = DebugInfoIniChain(documents.c_str(), company.c_str(), pathBytes, folderTexts, iniText);
+    std::vector<std::string> folders;
+    for (const Text& folder : folderTexts) folders.push_back(folder.c_str());
+    const std::string iniPath = iniText.c_str();
+    if (made) {
         FUZZ_CHECK(iniPath.size() < pathBytes);
         FUZZ_CHECK(!folders.empty());
         FUZZ_CHECK(folders.back().size() >= 11 && folders.back().compare(folders.back().size() - 11, 11, "\\Debug_Logs") == 0);

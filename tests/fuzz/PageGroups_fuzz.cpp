@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string rest = in.Rest();
     std::wstring text;
     for (unsigned char c : rest) text += static_cast<wchar_t>(c ? c : L'?');
-    std::wstring list;
-    AppendListEntry(list, text.c_str());
-    FUZZ_CHECK(list.size() == text.size() + 1 && list.back() == L',');
+    WideText list;
+    FUZZ_CHECK(AppendListEntry(list, text.c_str()));
+    FUZZ_CHECK(list.size() == text.size() + 1 && list[list.size() - 1] == L',');
 
     std::unique_ptr<wchar_t[]> buffer(new wchar_t[units ? units : 1]);
     buffer[0] = L'X';

@@ -20,14 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (f.hasNumber && f.hasName && f.hasCode) {
         // As the save stores it: a text that the 260-byte load reads, the name cut when it must be.
-        const std::string stored = FormatLanguageSetting(f.number, f.name.c_str(), f.code, 259);
+        const std::string stored = FormatLanguageSetting(f.number, f.name.c_str(), f.code, 259).c_str();
+        const std::string name = f.name.c_str();
         FUZZ_CHECK(stored.size() <= 259);
         LanguageFields again = SplitLanguageSetting(stored.c_str());
         FUZZ_CHECK(again.hasNumber && again.number == f.number);
         FUZZ_CHECK(again.hasCode && again.code == f.code);
-        FUZZ_CHECK(f.name.compare(0, again.name.size(), again.name) == 0);
+        FUZZ_CHECK(name.compare(0, again.name.size(), again.name.c_str()) == 0);
         // A name that fits comes back whole; one that does not keeps the most that fits.
-        FUZZ_CHECK(again.hasName && (again.name.size() == f.name.size() || stored.size() == 259));
+        FUZZ_CHECK(again.hasName && (again.name.size() == name.size() || stored.size() == 259));
     }
 
     LanguageListEntry entry = SplitLanguageListValue(exact.data());

@@ -9,6 +9,13 @@
 
 namespace {
 
+std::vector<std::string> Strings(const List<Text>& texts)
+{
+    std::vector<std::string> out;
+    for (const Text& t : texts) out.push_back(t.c_str());
+    return out;
+}
+
 // The plug-in's path buffers.
 const size_t kPathBytes = 260;
 
@@ -77,10 +84,10 @@ TEST(DiagnosticsPath, RootIniLineNamesTheHostFolderByEitherKeyInAnyLetterCase)
 
 TEST(DiagnosticsPath, CompanyKeysAreQuotedAndNumberedWithFourDigits)
 {
-    EXPECT_EQ("\"Company 0001\"", CompanyKeyName(1));
-    EXPECT_EQ("\"Company 0012\"", CompanyKeyName(12));
-    EXPECT_EQ("\"Company 12345\"", CompanyKeyName(12345));
-    EXPECT_EQ("HKEY_LOCAL_MACHINE\\Software\\Corvane Corp\\Scanner", CompanySectionName());
+    EXPECT_STREQ("\"Company 0001\"", CompanyKeyName(1).c_str());
+    EXPECT_STREQ("\"Company 0012\"", CompanyKeyName(12).c_str());
+    EXPECT_STREQ("\"Company 12345\"", CompanyKeyName(12345).c_str());
+    EXPECT_STREQ("HKEY_LOCAL_MACHINE\\Software\\Corvane Corp\\Scanner", CompanySectionName().c_str());
 }
 
 TEST(DiagnosticsPath, ACompanyNameThatClimbsOutOfItsFolderIsRefused)
@@ -119,13 +126,14 @@ TEST(DiagnosticsPath, TheChainHasOneFolderPerWordThenDebugLogs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.company);
-        std::vector<std::string> folders{ "stale" };
-        std::string iniPath = "stale";
+        List<Text> folders;
+        folders.push_back("stale");
+        Text iniPath = "stale";
         ASSERT_TRUE(DebugInfoIniChain("C:\\Docs", c.company, kPathBytes, folders, iniPath));
         std::vector<std::string> expected;
         for (const std::string& f : c.folders) expected.push_back("C:\\Docs" + f);
-        EXPECT_EQ(expected, folders);
-        EXPECT_EQ(expected.back() + "\\DebugInfo.ini", iniPath);
+        EXPECT_EQ(expected, Strings(folders));
+        EXPECT_EQ(expected.back() + "\\DebugInfo.ini", std::string(iniPath.c_str()));
     }
 }
 
@@ -143,8 +151,9 @@ TEST(DiagnosticsPath, AChainWhosePathWouldNotFitIsNotUsedAtAll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.company.size());
-        std::vector<std::string> folders{ "stale" };
-        std::string iniPath = "stale";
+        List<Text> folders;
+        folders.push_back("stale");
+        Text iniPath = "stale";
         EXPECT_EQ(c.fits, DebugInfoIniChain(documents.c_str(), c.company.c_str(), kPathBytes, folders, iniPath));
         if (c.fits) {
             EXPECT_EQ(259u, iniPath.size());
@@ -154,8 +163,8 @@ TEST(DiagnosticsPath, AChainWhosePathWouldNotFitIsNotUsedAtAll)
         }
     }
     // No documents folder: no chain at the root of a drive.
-    std::vector<std::string> folders;
-    std::string iniPath;
+    List<Text> folders;
+    Text iniPath;
     EXPECT_FALSE(DebugInfoIniChain("", "Tavo", kPathBytes, folders, iniPath));
     EXPECT_TRUE(folders.empty());
 }

@@ -32,11 +32,12 @@ TEST(PageGroups, PagesOfDocument)
 
 TEST(PageGroups, ListEntriesEndWithAComma)
 {
-    std::wstring list;
-    AppendListEntry(list, L"C:\\a.png");
-    AppendListEntry(list, L"C:\\b.png");
-    AppendListEntry(list, nullptr);
-    EXPECT_EQ(L"C:\\a.png,C:\\b.png,,", list);
+    WideText list;
+    EXPECT_TRUE(AppendListEntry(list, L"C:\\a.png"));
+    EXPECT_TRUE(AppendListEntry(list, L"C:\\b.png"));
+    EXPECT_TRUE(AppendListEntry(list, nullptr));
+    EXPECT_STREQ(L"C:\\a.png,C:\\b.png,,", list.c_str());
+    EXPECT_EQ(19u, list.size());
 }
 
 TEST(PageGroups, CopyWholeNeverCuts)

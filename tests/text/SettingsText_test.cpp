@@ -1,4 +1,5 @@
 #include "SettingsText.h"
+#include "TextPrint.h"
 #include <gtest/gtest.h>
 #include <climits>
 #include <string>
@@ -57,7 +58,7 @@ TEST(SettingsText, SplitLanguageSetting)
 
 TEST(SettingsText, FormatAndSplitAgree)
 {
-    std::string text = FormatLanguageSetting(-12, "Traditional Chinese", 2147483647, 259);
+    Text text = FormatLanguageSetting(-12, "Traditional Chinese", 2147483647, 259);
     EXPECT_EQ("-12,Traditional Chinese,2147483647", text);
     LanguageFields f = SplitLanguageSetting(text.c_str());
     EXPECT_EQ(-12, f.number);
@@ -88,14 +89,14 @@ TEST(SettingsText, FormatLanguageSettingCutsOnlyTheName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.number << " " << c.name.size() << " " << c.code << " " << c.maxLength);
-        const std::string text = FormatLanguageSetting(c.number, c.name.c_str(), c.code, c.maxLength);
+        const std::string text = FormatLanguageSetting(c.number, c.name.c_str(), c.code, c.maxLength).c_str();
         EXPECT_EQ(c.text, text);
         // Runs of commas are one separator: without a name the code would be read as the name.
         if (text.find(",,") != std::string::npos) continue;
         LanguageFields f = SplitLanguageSetting(text.c_str());
         EXPECT_EQ(c.number, f.number);
         EXPECT_EQ(c.code, f.code);
-        EXPECT_EQ(0u, c.name.find(f.name)) << "the stored name is the start of the name";
+        EXPECT_EQ(0u, c.name.find(f.name.c_str())) << "the stored name is the start of the name";
     }
 }
 
@@ -129,7 +130,7 @@ TEST(SettingsText, SplitLanguageListValue)
     }
     const std::string longName(400, 'n');
     LanguageListEntry e = SplitLanguageListValue((longName + ",5").c_str());
-    EXPECT_EQ(longName, e.name);
+    EXPECT_EQ(longName, e.name.c_str());
     EXPECT_EQ(5, e.code);
     e = SplitLanguageListValue(nullptr);
     EXPECT_EQ("", e.name);
