@@ -1,5 +1,4 @@
 #include "SettingsText.h"
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
