@@ -3,6 +3,7 @@
 // once per document; see Arguments.h for the command line and ExitStatus.h for the results.
 #include "Arguments.h"
 #include "ExitStatus.h"
+#include "FailureLog.h"
 #include "PartialFile.h"
 #include "Recognizer.h"
 #include "RtfWriter.h"
@@ -26,9 +27,13 @@ const char kVersion[] = "1.1.0";
 // Tesseract stops at the deadline between words; this long after it the process ends anyway.
 const std::chrono::seconds kDeadlineGrace(10);
 
+// Where Fail also writes its reason (--log), and the output it names.
+std::string g_logFile, g_logOutput;
+
 int Fail(ExitStatus status, const std::string& message)
 {
     std::fprintf(stderr, "ocr-bridge: %s\n", message.c_str());
+    LogFailure(g_logFile, g_logOutput, message);
     return status;
 }
 
@@ -118,6 +123,8 @@ int Run(const Arguments& a)
         return LanguageAvailable(a.language, a.tessdata, error) ? kExitOk : Fail(kExitLanguageMissing, error);
     }
 
+    g_logFile = a.logFile;
+    g_logOutput = a.output;
     const bool pdf = a.format == OutputFormat::Pdf;
     // Tesseract's PDF renderer appends ".pdf" to the name it is given.
     PartialFile partial(a.output, pdf ? ".pdf" : "");
@@ -129,6 +136,11 @@ int Run(const Arguments& a)
     job.language = a.language;
     job.tessdata = a.tessdata;
     job.pageSegmentation = a.pageSegmentation;
+    job.tablePageSegmentation = a.format == OutputFormat::Workbook ? a.tablePageSegmentation : 0;
+    job.orient = a.orient;
+    job.deskew = a.deskew;
+    job.pageDeadlinePerMegapixel = a.pageDeadlinePerMegapixel;
+    job.pageDeadlineMinimum = a.pageDeadlineMinimum;
     unsigned processors = std::thread::hardware_concurrency();
     job.workers = a.jobs ? a.jobs : (processors ? processors : 1);
     job.hasDeadline = a.deadlineSeconds > 0;
@@ -170,6 +182,7 @@ int main(int argc, char** argv)
     Arguments a;
     std::string error;
     if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), a, error)) {
+        LogFailure(a.logFile, a.output, error);
         std::fprintf(stderr, "ocr-bridge: %s\n%s", error.c_str(), kUsage);
         return kExitUsage;
     }
