@@ -1,6 +1,7 @@
 // The scan: page images in, one output base per document, converted by the plug-in (apiInit, then
 // apiOcr) with the settings stored below the plug-in key.
 #include "Host.h"
+#include "PdfA.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ int RunOcr(HostSession& s, const std::vector<std::string>& args)
         std::printf("apiOcr failed: %s\n", text);
         return 1;
     }
-    return ListOutputs(s, a.outputs) ? 0 : 1;
+    const bool pdfA = ConvertDocumentsToPdfA(s, descriptor, a.outputs);
+    return ListOutputs(s, a.outputs) && pdfA ? 0 : 1;
 }
 
 HostCommand ocr("ocr",
