@@ -307,6 +307,9 @@ Pix* LoadPage(const std::string& path, int frame)
 // Tesseract's own least margin before it trusts a detected orientation (min_orientation_margin).
 const float kMinOrientationConfidence = 7.0f;
 
+// Below this skew the page stays as it is (see PreparePage).
+const float kMinDeskewDegrees = 1.0f;
+
 // The orientation engine of this thread: the "osd" data only, started on first use.
 tesseract::TessBaseAPI* OrientationEngine(const RecognitionJob& job, std::string& error)
 {
@@ -356,7 +359,10 @@ bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error)
         l_float32 angle = 0, confidence = 0;
         Pix* straight = pixFindSkewAndDeskew(pix, 0, &angle, &confidence);
         // Leptonica hands back the page itself (a clone) when it finds no skew worth correcting.
-        if (straight == pix) {
+        // Tesseract's layout copes with a skew of up to about 1.5 degrees (a page of two columns
+        // was read without a fault at 1.5 and across the columns at 3), while turning a blurred
+        // photographed page by half a degree was seen to cost it a tenth of its words.
+        if (straight == pix || std::fabs(angle) < kMinDeskewDegrees) {
             pixDestroy(&straight);
         } else if (straight) {
             pixDestroy(&pix);

@@ -50,8 +50,10 @@ bool ConvertDocumentsToPdfA(HostSession& s, const OcrDescriptor* descriptor, con
 
     std::string path;
     if (!LibraryPath(path)) {
-        std::fprintf(stderr, "pdfa: no \"%s\" below HKEY_LOCAL_MACHINE\\%s\n", kLibraryValue, kCommonFiles);
-        return false;
+        // Without the library the dialog offers no PDF/A (its box is disabled); the stored value
+        // is then only the setting's default.
+        std::printf("pdfa: no PDF/A library registered; the PDF stays as it is\n");
+        return true;
     }
     ModuleGuard library(LoadLibraryA(path.c_str()));
     PFN_PdfAConvert convert = library ? reinterpret_cast<PFN_PdfAConvert>(reinterpret_cast<void*>(

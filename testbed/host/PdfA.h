@@ -4,7 +4,8 @@
 #pragma once
 #include "Host.h"
 
-// Nothing when pdfA is not set or the documents are not PDF. Prints one "pdfa FILE: ..." line per
-// document whose file exists; false when the library cannot be loaded or a conversion fails (the
-// document's file then stays as the plug-in wrote it).
+// Nothing when pdfA is not set or the documents are not PDF, and only a line when no library is
+// registered. Prints one "pdfa FILE: ..." line per document whose file exists; false when the
+// registered library cannot be loaded or a conversion fails (the document's file then stays as the
+// plug-in wrote it).
 bool ConvertDocumentsToPdfA(HostSession& s, const OcrDescriptor* descriptor, const std::vector<std::string>& outputs);
