@@ -32,7 +32,7 @@ columns() {
   convert -size 2480x3508 xc:white -density 300 -units PixelsPerInch \
     "$tmp/left.png" -geometry +200+300 -composite "$tmp/right.png" -geometry +1280+300 -composite \
     -colorspace Gray -depth 8 "$2"
-  cat "$pages/column-left.txt" "$pages/column-right.txt" >"${out%.*}.txt"
+  { cat "$pages/column-left.txt"; echo; cat "$pages/column-right.txt"; } >"${out%.*}.txt"
 }
 
 case "$kind" in

@@ -11,6 +11,8 @@ using namespace reference_tests;
 namespace {
 
 const int kText = 0, kPdf = 1, kRtf = 2, kExcel = 3;
+// The code the plug-in passes for "no language": the configuration's default-language.
+const int kDefaultLanguage = 0;
 
 std::string Recogniser() { return kOcrBridge; }
 
@@ -63,7 +65,7 @@ TEST_F(ReferenceEngineTest, TextAndPdfHoldTheRenderedWords)
     const std::string page = PageImage("english");
     for (int format : { kText, kPdf }) {
         SCOPED_TRACE(format);
-        StoreSettings(format, 0, 1);
+        StoreSettings(format, 0, kDefaultLanguage);
         ExpectScanned(Scan({ page }, { dir.File("scan.") }));
         std::string text = format == kText ? ReadTextFile(dir.File("scan.txt")) : ReadBack("pdf", dir.File("scan.pdf"));
         EXPECT_EQ("", Joined(MissingWords(PageText("english"), text))) << text;
@@ -74,7 +76,7 @@ TEST_F(ReferenceEngineTest, TextAndPdfHoldTheRenderedWords)
 TEST_F(ReferenceEngineTest, GroupingByNPagesPutsTheRightPagesIntoEachDocument)
 {
     WriteConfig(EngineConfigText(Recogniser(), "eng"));
-    StoreSettings(kText, 2, 1);
+    StoreSettings(kText, 2, kDefaultLanguage);
     ExpectScanned(Scan({ PageImage("alpha"), PageImage("bravo"), PageImage("charlie") },
                        { dir.File("first."), dir.File("second.") }));
     // document  its pages, in order
@@ -98,7 +100,7 @@ TEST_F(ReferenceEngineTest, NonAsciiFolderForPagesAndOutput)
     const std::string folder = dir.MakeDir(name);
     ASSERT_TRUE(CopyFileA(PageImage("english").c_str(), (folder + "\\Seite 1.png").c_str(), FALSE));
     WriteConfig(EngineConfigText(Recogniser(), "eng"));
-    StoreSettings(kText, 0, 1);
+    StoreSettings(kText, 0, kDefaultLanguage);
     ExpectScanned(Scan({ folder + "\\Seite 1.png" }, { folder + "\\Ergebnis." }));
     ASSERT_TRUE(FileExists(folder + "\\Ergebnis.txt")) << "Wine maps non-ASCII names only in a UTF-8 locale";
     EXPECT_EQ("", Joined(MissingWords(PageText("english"), ReadTextFile(folder + "\\Ergebnis.txt"))));
@@ -152,7 +154,7 @@ TEST_F(ReferenceEngineTest, AnUnreadablePageFailsItsDocumentOnly)
     log_tests::DesktopLog log;
     log.Create();
     WriteConfig(EngineConfigText(Recogniser(), "eng"));
-    StoreSettings(kText, 1, 1);
+    StoreSettings(kText, 1, kDefaultLanguage);
     const std::string broken = dir.File("broken.png");
     WriteTextFile(broken, "not an image\n");
     HostRun run = Scan({ broken, PageImage("english") }, { dir.File("a."), dir.File("b.") });
@@ -184,7 +186,7 @@ TEST_F(ReferenceEngineTest, RtfAndWorkbookReadBackByRealReaders)
     EXPECT_EQ("", Joined(MissingWords(PageText("german"), pages[0]))) << pages[0];
     EXPECT_EQ("", Joined(MissingWords(PageText("english"), pages[1]))) << pages[1];
 
-    StoreSettings(kExcel, 0, 1);
+    StoreSettings(kExcel, 0, kDefaultLanguage);
     ExpectScanned(Scan({ PageImage("table") }, { dir.File("scan.") }));
     std::string cells = ReadBack("cells", dir.File("scan.xls"));
     // sheet TAB row TAB column TAB type TAB value, rows as the page shows them
@@ -204,7 +206,7 @@ TEST_F(ReferenceEngineTest, ParallelAndSerialRunsGiveIdenticalText)
         SCOPED_TRACE(run);
         // One worker, then one per page (four threads even on one processor).
         WriteConfig(EngineConfigText(Recogniser(), "eng", run == 0 ? "jobs = 1\n" : "jobs = 4\n"));
-        StoreSettings(kText, 0, 1);
+        StoreSettings(kText, 0, kDefaultLanguage);
         ExpectScanned(Scan(pages, { dir.File("scan.") }));
         text[run] = ReadTextFile(dir.File("scan.txt"));
     }
@@ -216,16 +218,21 @@ TEST_F(ReferenceEngineTest, ParallelAndSerialRunsGiveIdenticalText)
 TEST_F(ReferenceEngineTest, TurnedPagesAreReadAndStoredUpright)
 {
     WriteConfig(EngineConfigText(Recogniser(), "eng"));
-    StoreSettings(kPdf, 1, 1);
+    StoreSettings(kPdf, 1, kDefaultLanguage);
     const std::vector<std::string> pages = { PageImage("layout-table-90"), PageImage("layout-table-180"),
                                              PageImage("layout-table-270"), PageImage("layout-table") };
     ExpectScanned(Scan(pages, { dir.File("90."), dir.File("180."), dir.File("270."), dir.File("0.") }));
-    const std::string upright = PageText("layout-table");
-    for (const char* name : { "90", "180", "270", "0" }) {
+    std::vector<std::string> upright;
+    for (const char* name : { "0", "90", "180", "270" }) {
         SCOPED_TRACE(name);
         const std::string pdf = dir.File(std::string(name) + ".pdf");
         std::string text = ReadBack("pdf", pdf);
-        EXPECT_EQ("", Joined(MissingWords(upright, text))) << text;
+        // The words of the upright page, all of them (Tesseract drops two lone numbers of its table).
+        if (upright.empty()) {
+            upright = Words(text);
+            EXPECT_EQ("7 3", Joined(MissingWords(PageText("layout-table"), text))) << text;
+        }
+        EXPECT_EQ(Joined(upright), Joined(Words(text)));
         // The page in the PDF is the upright one: A5 landscape, as the table page was rendered.
         std::string size = LinuxOutput("pdfinfo {} | sed -n 's/^Page size: *//p'", pdf);
         EXPECT_EQ(0u, size.find("595.2 x 420.96 pts")) << size;
@@ -240,7 +247,7 @@ TEST_F(ReferenceEngineTest, EveryFrameOfATiffIsAPageOfTheDocument)
     const std::vector<std::string> order = { "alpha", "bravo", "charlie", "english" };
     for (int format : { kText, kPdf }) {
         SCOPED_TRACE(format);
-        StoreSettings(format, 0, 1);
+        StoreSettings(format, 0, kDefaultLanguage);
         ExpectScanned(Scan({ tiff, PageImage("english") }, { dir.File("scan.") }));
         std::vector<std::string> pages =
             Pages(format == kText ? ReadTextFile(dir.File("scan.txt")) : ReadBack("pdf", dir.File("scan.pdf")));
@@ -275,7 +282,7 @@ std::string Flat(const std::string& text)
 TEST_F(ReferenceEngineTest, AGreyPageOfTwoColumnsIsReadColumnByColumn)
 {
     WriteConfig(EngineConfigText(Recogniser(), "eng"));
-    StoreSettings(kText, 0, 1);
+    StoreSettings(kText, 0, kDefaultLanguage);
     ExpectScanned(Scan({ PageImage("layout-grey") }, { dir.File("scan.") }));
     const std::string text = Flat(ReadTextFile(dir.File("scan.txt")));
     // Each paragraph whole and in reading order: read across both columns, the lines of the
@@ -300,7 +307,7 @@ TEST_F(ReferenceEngineTest, AGreyPageOfTwoColumnsIsReadColumnByColumn)
 TEST_F(ReferenceEngineTest, ATablePageGivesItsRowsInTheWorkbook)
 {
     WriteConfig(EngineConfigText(Recogniser(), "eng"));
-    StoreSettings(kExcel, 0, 1);
+    StoreSettings(kExcel, 0, kDefaultLanguage);
     ExpectScanned(Scan({ PageImage("layout-table") }, { dir.File("scan.") }));
     std::string cells = ReadBack("cells", dir.File("scan.xls"));
     // The layout reads this table column by column and drops its lone numbers; the workbook has
@@ -318,7 +325,7 @@ TEST_F(ReferenceEngineTest, TickedPdfABoxGivesPdfAWithTheSameTextLayer)
 {
     PdfaLibraryRegistration pdfa(BinDir() + "\\reference\\PdfAConverter.dll");
     WriteConfig(EngineConfigText(Recogniser(), "eng"));
-    StoreSettings(kPdf, 0, 1);
+    StoreSettings(kPdf, 0, kDefaultLanguage);
     // ticked  what the host prints about it  markers
     const struct { DWORD ticked; const char* line; std::string markers; } cases[] = {
         { 0, nullptr, "pdfaid:part none\npdfaid:conformance none\noutput intent: none\nfonts embedded: all of 1\n"
@@ -349,9 +356,9 @@ TEST_F(ReferenceEngineTest, TickedPdfABoxGivesPdfAWithTheSameTextLayer)
 
 TEST_F(ReferenceEngineTest, APageThatRunsOutOfTimeNamesItselfInTheEngineLog)
 {
-    // A thousandth of a second per million pixels and at least as much: no page can make it.
-    WriteConfig(EngineConfigText(Recogniser(), "eng", "deadline-per-megapixel = 0.001\ndeadline-minimum = 0.001\n"));
-    StoreSettings(kText, 0, 1);
+    // Nothing per million pixels and at least a thousandth of a second: no page can make it.
+    WriteConfig(EngineConfigText(Recogniser(), "eng", "deadline-per-megapixel = 0\ndeadline-minimum = 0.001\n"));
+    StoreSettings(kText, 0, kDefaultLanguage);
     HostRun run = Scan({ PageImage("english") }, { dir.File("scan.") });
     EXPECT_EQ(1u, run.process.exitCode) << run.process.output;
     EXPECT_FALSE(FileExists(dir.File("scan.txt")));
