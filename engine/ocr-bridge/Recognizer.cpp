@@ -260,15 +260,48 @@ bool IsTiff(l_int32 format)
     }
 }
 
-// The frames of a TIFF file; 0 when it cannot be read as one.
+// The frames of a TIFF file by its chain of image directories; 0 when the chain is broken (a
+// directory or the offset of the next one beyond the end of the file, or a loop). Libtiff, and
+// Leptonica's count over it, stop quietly at a broken link: a truncated file would lose its last
+// pages without a word.
 int TiffFrames(const std::string& path)
 {
     FILE* f = fopenReadStream(path.c_str());
     if (!f) return 0;
-    l_int32 n = 0;
-    if (tiffGetCount(f, &n) != 0) n = 0;
-    std::fclose(f);
-    return n;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(f, std::fclose);
+    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+    const long size = std::ftell(f);
+    unsigned char header[8];
+    if (size < 8 || std::fseek(f, 0, SEEK_SET) != 0 || std::fread(header, 1, 8, f) != 8) return 0;
+    const bool little = header[0] == 'I' && header[1] == 'I';
+    if (!little && !(header[0] == 'M' && header[1] == 'M')) return 0;
+    auto number = [little](const unsigned char* b, int bytes) {
+        unsigned long v = 0;
+        for (int i = 0; i < bytes; ++i) v |= static_cast<unsigned long>(b[little ? i : bytes - 1 - i]) << (8 * i);
+        return v;
+    };
+    if (number(header + 2, 2) != 42) {
+        // BigTIFF (43) and anything else: Leptonica's own count.
+        l_int32 n = 0;
+        std::rewind(f);
+        return tiffGetCount(f, &n) == 0 ? n : 0;
+    }
+    std::vector<unsigned long> seen;
+    unsigned long offset = number(header + 4, 4);
+    while (offset != 0) {
+        if (offset < 8 || offset + 2 > static_cast<unsigned long>(size) ||
+            std::find(seen.begin(), seen.end(), offset) != seen.end())
+            return 0;
+        seen.push_back(offset);
+        unsigned char b[4];
+        if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(b, 1, 2, f) != 2) return 0;
+        const unsigned long next = offset + 2 + 12 * number(b, 2);
+        if (next + 4 > static_cast<unsigned long>(size) || std::fseek(f, static_cast<long>(next), SEEK_SET) != 0 ||
+            std::fread(b, 1, 4, f) != 4)
+            return 0;
+        offset = number(b, 4);
+    }
+    return static_cast<int>(seen.size());
 }
 
 // One entry per page: a multi-page TIFF gives one per frame, in order. False when a TIFF's frames
@@ -288,7 +321,7 @@ bool ListPages(const RecognitionJob& job, RecognitionJob& pages, std::string& er
         }
         const int frames = TiffFrames(path);
         if (frames <= 0) {
-            error = "cannot read the frames of " + path;
+            error = "cannot read every frame of " + path + " (its chain of images is broken)";
             return false;
         }
         for (int i = 0; i < frames; ++i) {
