@@ -8,12 +8,15 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace ocr_bridge {
 
@@ -234,6 +237,40 @@ PageResult Extract(tesseract::TessBaseAPI& api)
         r.lines.back().words.push_back(std::move(w));
     } while (it->Next(word));
     return r;
+}
+
+// PNG copies of corrected pages for the PDF renderer, which reads them when the page goes into
+// the PDF (in page order, maybe long after); removed when their document is done.
+std::mutex g_copiesMutex;
+std::map<const RecognitionJob*, std::vector<std::string>> g_copies;
+
+bool WritePageCopy(const RecognitionJob* job, Pix* pix, std::string& path)
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/ocr-bridge-page-XXXXXX.png";
+    int fd = mkstemps(&pattern[0], 4);
+    if (fd < 0) return false;
+    close(fd);
+    {
+        std::lock_guard<std::mutex> lock(g_copiesMutex);
+        g_copies[job].push_back(pattern);
+    }
+    if (pixWrite(pattern.c_str(), pix, IFF_PNG) != 0) return false;
+    path = pattern;
+    return true;
+}
+
+void RemovePageCopies(const RecognitionJob* job)
+{
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> lock(g_copiesMutex);
+        auto it = g_copies.find(job);
+        if (it == g_copies.end()) return;
+        paths.swap(it->second);
+        g_copies.erase(it);
+    }
+    for (const std::string& p : paths) std::remove(p.c_str());
 }
 
 // How failures name a page: its number in the document and its file (and frame).
@@ -503,9 +540,15 @@ bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
     }
     if (corrected || frame >= 0) {
         // The PDF takes the page from the image file when it has a name; a corrected page or one
-        // frame of many must come from the pixels instead.
+        // frame of many must come from the pixels instead, and a grey or colour one from a PNG
+        // copy of them: from the pixels alone it would go in as JPEG.
         pixSetInputFormat(image.pix, IFF_UNKNOWN);
-        api.SetInputName(nullptr);
+        std::string copy;
+        if (pool.renderer && pixGetDepth(image.pix) >= 8 && !pixGetColormap(image.pix) &&
+            WritePageCopy(&job, image.pix, copy))
+            api.SetInputName(copy.c_str());
+        else
+            api.SetInputName(nullptr);
     } else {
         if (pool.renderer && PngDataFitsPdf(image.pix, path)) pixSetInputFormat(image.pix, IFF_UNKNOWN);
         api.SetInputName(path.c_str());
@@ -636,6 +679,7 @@ RecognitionOutcome Recognise(const RecognitionJob& document)
     }
     // Closes the PDF file before the caller renames it.
     renderer.reset();
+    RemovePageCopies(&job);
     return pool.Outcome();
 }
 

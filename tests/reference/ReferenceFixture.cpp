@@ -192,7 +192,7 @@ std::string ReferenceEngineTest::LinuxOutput(const std::string& command, const s
     quoted += "'";
     for (size_t at = line.find("{}"); at != std::string::npos; at = line.find("{}", at + quoted.size()))
         line.replace(at, 2, quoted);
-    line += " > '" + Unix(outFile) + "'";
+    line = "{ " + line + "; } > '" + Unix(outFile) + "'";
     DWORD status = wine.Run({ "/bin/sh", "-c", line });
     EXPECT_EQ(0u, status) << line;
     return ReadTextFile(outFile);

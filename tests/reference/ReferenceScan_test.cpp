@@ -233,9 +233,15 @@ TEST_F(ReferenceEngineTest, TurnedPagesAreReadAndStoredUpright)
             EXPECT_EQ("7 3", Joined(MissingWords(PageText("layout-table"), text))) << text;
         }
         EXPECT_EQ(Joined(upright), Joined(Words(text)));
-        // The page in the PDF is the upright one: A5 landscape, as the table page was rendered.
+        // The page in the PDF is the upright one: A5 landscape, as the table page was rendered,
+        // and pixel for pixel the rendered page (compare prints the count of differing pixels).
         std::string size = LinuxOutput("pdfinfo {} | sed -n 's/^Page size: *//p'", pdf);
         EXPECT_EQ(0u, size.find("595.2 x 420.96 pts")) << size;
+        const std::string image = Unix(dir.File(std::string("image-") + name));
+        std::string differing = LinuxOutput("pdfimages -png {} '" + image + "' && compare -metric AE '" + image +
+                                                "-000.png' '" + Unix(PageImage("layout-table")) + "' null: 2>&1 && echo",
+                                            pdf);
+        EXPECT_EQ("0\n", differing);
     }
 }
 
