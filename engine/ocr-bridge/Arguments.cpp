@@ -9,7 +9,7 @@ const char kUsage[] =
     "                  [--orient] [--deskew] [--page-deadline-per-megapixel MS]\n"
     "                  [--page-deadline-minimum MS] [--log FILE] [--]\n"
     "                  LANGUAGE text|pdf|rtf|xlsx OUTPUT IMAGE...\n"
-    "       ocr-bridge --check LANGUAGE [--tessdata DIR]\n"
+    "       ocr-bridge --check LANGUAGE [--tessdata DIR] [--orient]\n"
     "       ocr-bridge --version\n";
 
 namespace {

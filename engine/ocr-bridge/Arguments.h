@@ -2,7 +2,7 @@
 //   ocr-bridge [--jobs N] [--deadline SECONDS] [--psm N] [--tessdata DIR] [--table-psm N]
 //              [--orient] [--deskew] [--page-deadline-per-megapixel MS] [--page-deadline-minimum MS]
 //              [--log FILE] [--] LANGUAGE FORMAT OUTPUT IMAGE...
-//   ocr-bridge --check LANGUAGE [--tessdata DIR]
+//   ocr-bridge --check LANGUAGE [--tessdata DIR] [--orient]
 //   ocr-bridge --version
 #pragma once
 #include <string>

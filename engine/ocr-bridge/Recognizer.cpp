@@ -630,6 +630,13 @@ bool LanguageAvailable(const std::string& language, const std::string& tessdata,
     return false;
 }
 
+bool OrientationAvailable(const std::string& tessdata, std::string& error)
+{
+    RecognitionJob job;
+    job.tessdata = tessdata;
+    return OrientationEngine(job, error) != nullptr;
+}
+
 RecognitionOutcome Recognise(const RecognitionJob& document)
 {
     RecognitionJob job;

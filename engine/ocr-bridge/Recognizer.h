@@ -47,5 +47,7 @@ RecognitionOutcome Recognise(const RecognitionJob& job);
 
 // Whether Tesseract can start with the language list (its data files are installed).
 bool LanguageAvailable(const std::string& language, const std::string& tessdata, std::string& error);
+// Whether the orientation data (osd.traineddata) is installed.
+bool OrientationAvailable(const std::string& tessdata, std::string& error);
 
 } // namespace ocr_bridge

@@ -120,7 +120,9 @@ int Run(const Arguments& a)
     }
     if (a.mode == Arguments::Mode::Check) {
         std::string error;
-        return LanguageAvailable(a.language, a.tessdata, error) ? kExitOk : Fail(kExitLanguageMissing, error);
+        bool available = LanguageAvailable(a.language, a.tessdata, error);
+        if (available && a.orient) available = OrientationAvailable(a.tessdata, error);
+        return available ? kExitOk : Fail(kExitLanguageMissing, error);
     }
 
     g_logFile = a.logFile;

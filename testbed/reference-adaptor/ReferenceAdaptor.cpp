@@ -177,9 +177,12 @@ int Initialize(const void* enginePathArea, void* infoBlock)
         return FailInit(infoBlock, kFailRecogniser, "cannot map the recogniser's path " + config.recogniser);
     std::vector<std::string> check = { recogniser, "--check", config.defaultLanguage };
     if (!config.tessdata.empty()) check.insert(check.end(), { "--tessdata", config.tessdata });
+    // Without the orientation data every document would fail.
+    if (config.orientation) check.push_back("--orient");
     DWORD status = wine.Run(check);
     if (status == 3)
-        return FailInit(infoBlock, kFailLanguageData, "no language data for " + config.defaultLanguage);
+        return FailInit(infoBlock, kFailLanguageData,
+                        "no language data for " + config.defaultLanguage + (config.orientation ? " or osd" : ""));
     if (status != 0)
         return FailInit(infoBlock, kFailRecogniser, "the recogniser does not run: " + recogniser);
 

@@ -73,7 +73,7 @@ protected:
     }
     ~OcrBridgePages() override
     {
-        for (const char* n : { "/cut.tif", "/out", "/engine.log" }) std::remove((dir + n).c_str());
+        for (const char* n : { "/cut.tif", "/out", "/engine.log", "/eng.traineddata" }) std::remove((dir + n).c_str());
         rmdir(dir.c_str());
     }
     std::string dir;
@@ -119,6 +119,12 @@ TEST_F(OcrBridgePages, ALanguageListWithAMissingLanguageIsNoLanguage)
     EXPECT_NE(std::string::npos, Read(dir + "/engine.log").find(dir + "/out: no language data for eng+zzz"))
         << Read(dir + "/engine.log");
     EXPECT_EQ(kExitOk, RunBridge({ "--check", "eng+deu" }));
+    // The orientation data too, when pages are to be turned upright.
+    EXPECT_EQ(kExitOk, RunBridge({ "--check", "eng", "--orient" }));
+    // A data folder with English and without the orientation data.
+    ASSERT_EQ(0, symlink(OCR_BRIDGE_ENGLISH_DATA, (dir + "/eng.traineddata").c_str()));
+    EXPECT_EQ(kExitOk, RunBridge({ "--check", "eng", "--tessdata", dir }));
+    EXPECT_EQ(kExitLanguageMissing, RunBridge({ "--check", "eng", "--tessdata", dir, "--orient" }));
 }
 
 TEST(OcrBridgePageOptions, TakesThePageOptions)

@@ -145,10 +145,14 @@ TEST_F(ReferenceAdaptor, InitialiseFailsWithItsReasonInTheBlock)
 TEST_F(ReferenceAdaptor, InitialiseChecksTheDefaultLanguageWithTheRecogniser)
 {
     ASSERT_TRUE(init);
+    // With orientation off the orientation data is not needed.
+    WriteConfig("recogniser = fake-bridge\ndefault-language = deu\ntessdata = /opt/td\norientation = off\n");
+    EXPECT_EQ(kInitOk, InitEngine());
+    EXPECT_EQ((std::vector<std::string>{ "--check", "deu", "--tessdata", "/opt/td" }), FakeArguments());
     WriteConfig("recogniser = fake-bridge\ndefault-language = deu\ntessdata = /opt/td\n");
     EXPECT_EQ(kInitOk, InitEngine());
     EXPECT_TRUE(BlockUntouched()) << "the block is only for failures";
-    EXPECT_EQ((std::vector<std::string>{ "--check", "deu", "--tessdata", "/opt/td" }), FakeArguments());
+    EXPECT_EQ((std::vector<std::string>{ "--check", "deu", "--tessdata", "/opt/td", "--orient" }), FakeArguments());
 
     // The recogniser's status 3: the language data is not installed.
     WriteTextFile(fake + ".check", "3");
