@@ -34,6 +34,9 @@ install=$work/install
 run=build/mingw-i686/winerun.sh
 conf=$install/Engine/ReferenceEngine.conf
 language=eng psm=$(sed -n 's/^page-segmentation *= *//p' "$conf")
+# The same work on both sides: Tesseract alone neither turns nor straightens pages
+# (bench/layout-bench.sh measures what that costs).
+sed -i -e 's/^orientation *=.*/orientation = off/' -e 's/^deskew *=.*/deskew = off/' "$conf"
 setting() { "$run" reg add "$keys\\Plugin\\Private" /v "$1" /t "$2" /d "$3" /f </dev/null >/dev/null 2>&1; }
 winpath() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
 now() { date +%s.%N; }

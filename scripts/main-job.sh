@@ -5,7 +5,9 @@
 # renders three A4 pages (English and German paragraphs, two small tables) with ImageMagick and a
 # Debian font; scans them through Pagenta.exe ocr once per format, in German and English; and shows
 # what came back, read by real readers, with the character error rate against the rendered text.
-# It exits non-zero when the plug-in does not initialise or a format produces no file.
+# The PDF is made PDF/A (the plug-in's "Convert To PDF/A" ticked: the host stand-in converts it
+# through the installation's PDF/A library), and its PDF/A markers are shown. It exits non-zero
+# when the plug-in does not initialise, a format produces no file or the PDF is no PDF/A-2b.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . tools/locale.sh
@@ -38,9 +40,13 @@ for description in scripts/main-job-pages/page*.txt; do
 done
 echo "rendered ${#pages[@]} pages of 300 dpi A4 into $scan"
 
-# One document of all pages; language 4 of the reference engine, German and English (deu+eng).
+# One document of all pages, in German and English (deu+eng): its code in this installation.
+code=$(sed -n 's/^language \([1-7]\) = .*, *deu+eng$/\1/p' "$install/Engine/ReferenceEngine.conf" | head -1)
+[ -n "$code" ] || { echo "main job: the installation has no German and English (deu+eng)" >&2; exit 1; }
 setting 'Page Single File' REG_DWORD 0
-setting 'Primary Language' REG_SZ '4,German and English,4'
+setting 'Primary Language' REG_SZ "$code,German and English,$code"
+# The host acts on it after a PDF document only.
+setting PDFA REG_DWORD 1
 formats=(txt pdf rtf xls)
 for index in 0 1 2 3; do
   setting Format REG_DWORD "$index"
@@ -65,6 +71,10 @@ tools/read-back.py xlsx "$scan/scan.xls" "$scan/scan.xls.txt"
 show() { echo; echo "== $1"; cat "$2"; }
 show "scan.txt, the text file" "$scan/scan.txt"
 show "scan.pdf read by pdftotext (the invisible text layer over the page images)" "$scan/scan.pdf.txt"
+tools/pdfa-markers.py "$scan/scan.pdf" "$scan/scan.pdf.markers"
+show "scan.pdf's PDF/A markers (XMP, output intent, fonts, encryption, qpdf)" "$scan/scan.pdf.markers"
+grep -qx 'pdfaid:part 2' "$scan/scan.pdf.markers" && grep -qx 'pdfaid:conformance B' "$scan/scan.pdf.markers" ||
+  { echo "main job: scan.pdf is no PDF/A-2b" >&2; exit 1; }
 show "scan.rtf read by unrtf" "$scan/scan.rtf.txt"
 show "scan.xls (an Office Open XML workbook) read by openpyxl: one sheet per page, cells TAB-separated" \
   "$scan/scan.xls.txt"

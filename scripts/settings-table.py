@@ -24,8 +24,9 @@ MEANING = {
     "Send to": "the program the dialog's Send to box shows for the chosen format (a full path); empty: none",
     "Primary Language": "recognition language as `number,name,code`: the number of the engine's "
                         "`Language` value, its name, and the engine's code (the reference engine: "
-                        "1 English, 2 German, 3 French, 4 German and English, 5 French and English; "
-                        "0 or any other: its default, English)",
+                        "codes 1 to 7 for the installed Tesseract languages, here 1 English, 2 German, "
+                        "3 French, 4 Russian, 5 German and English, 6 French and English, 7 Russian and "
+                        "English; 0 or any other: its default, English)",
     "0": "the program chosen for .txt results (a full path); empty: the one Windows associates with .txt",
     "1": "the same for .pdf results",
     "2": "the same for .rtf results",

@@ -5,9 +5,11 @@
 namespace ocr_bridge {
 
 const char kUsage[] =
-    "usage: ocr-bridge [--jobs N] [--deadline SECONDS] [--psm N] [--tessdata DIR] [--]\n"
+    "usage: ocr-bridge [--jobs N] [--deadline SECONDS] [--psm N] [--tessdata DIR] [--table-psm N]\n"
+    "                  [--orient] [--deskew] [--page-deadline-per-megapixel MS]\n"
+    "                  [--page-deadline-minimum MS] [--log FILE] [--]\n"
     "                  LANGUAGE text|pdf|rtf|xlsx OUTPUT IMAGE...\n"
-    "       ocr-bridge --check LANGUAGE [--tessdata DIR]\n"
+    "       ocr-bridge --check LANGUAGE [--tessdata DIR] [--orient]\n"
     "       ocr-bridge --version\n";
 
 namespace {
@@ -87,6 +89,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::str
             a.mode = Arguments::Mode::Version;
             continue;
         }
+        if (arg == "--orient" || arg == "--deskew") {
+            (arg == "--orient" ? a.orient : a.deskew) = true;
+            continue;
+        }
         if (i + 1 == args.size()) {
             error = arg + " needs a value";
             return false;
@@ -117,6 +123,22 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::str
             a.pageSegmentation = static_cast<int>(n);
         } else if (arg == "--tessdata") {
             a.tessdata = value;
+        } else if (arg == "--table-psm") {
+            // A table is read by rows: single block modes only (4 to 6).
+            if (!ParseUnsigned(value, 6, n) || n < 4) {
+                error = "--table-psm takes a page segmentation mode from 4 to 6";
+                return false;
+            }
+            a.tablePageSegmentation = static_cast<int>(n);
+        } else if (arg == "--page-deadline-per-megapixel" || arg == "--page-deadline-minimum") {
+            if (!ParseUnsigned(value, 24ul * 3600 * 1000, n)) {
+                error = arg + " takes a number of milliseconds";
+                return false;
+            }
+            (arg == "--page-deadline-minimum" ? a.pageDeadlineMinimum : a.pageDeadlinePerMegapixel) =
+                static_cast<unsigned>(n);
+        } else if (arg == "--log") {
+            a.logFile = value;
         } else {
             error = "unknown option " + arg;
             return false;

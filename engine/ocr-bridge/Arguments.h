@@ -1,7 +1,8 @@
 // The recogniser's command line:
-//   ocr-bridge [--jobs N] [--deadline SECONDS] [--psm N] [--tessdata DIR] [--]
-//              LANGUAGE FORMAT OUTPUT IMAGE...
-//   ocr-bridge --check LANGUAGE [--tessdata DIR]
+//   ocr-bridge [--jobs N] [--deadline SECONDS] [--psm N] [--tessdata DIR] [--table-psm N]
+//              [--orient] [--deskew] [--page-deadline-per-megapixel MS] [--page-deadline-minimum MS]
+//              [--log FILE] [--] LANGUAGE FORMAT OUTPUT IMAGE...
+//   ocr-bridge --check LANGUAGE [--tessdata DIR] [--orient]
 //   ocr-bridge --version
 #pragma once
 #include <string>
@@ -35,6 +36,12 @@ struct Arguments
     unsigned deadlineSeconds = 0; // 0: none
     int pageSegmentation = 3;     // Tesseract's own default
     std::string tessdata;         // empty: Tesseract's default
+    int tablePageSegmentation = 0;      // non-zero: a table block is read again in this mode
+    bool orient = false;                // turn pages upright (orientation detection)
+    bool deskew = false;                // straighten slightly skewed pages
+    unsigned pageDeadlinePerMegapixel = 0; // milliseconds per million pixels of a page; 0: none
+    unsigned pageDeadlineMinimum = 0;      // milliseconds every page gets at least
+    std::string logFile;                // non-empty: a failure's reason is appended to this file
 };
 
 // Parses argv[1..]; on failure returns false with a one-line reason.

@@ -1,4 +1,5 @@
 #include "Recognizer.h"
+#include "Arguments.h"
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/renderer.h>
@@ -6,12 +7,16 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace ocr_bridge {
 
@@ -193,11 +198,23 @@ bool Cancelled(void* pool, int /*words*/) { return static_cast<Pool*>(pool)->Abo
 // Tesseract's own messages would reach the adaptor's console; the exit status says what failed.
 void Quiet(tesseract::TessBaseAPI& api) { api.SetVariable("debug_file", "/dev/null"); }
 
+// Tesseract starts without a language of a list whose data is missing and reads in the others:
+// the page would come back in another language than the one asked for.
+bool AllLanguagesLoaded(tesseract::TessBaseAPI& api, const std::string& languages)
+{
+    std::vector<std::string> loaded;
+    api.GetLoadedLanguagesAsVector(&loaded);
+    for (const std::string& name : LanguageNames(languages))
+        if (std::find(loaded.begin(), loaded.end(), name) == loaded.end()) return false;
+    return true;
+}
+
 bool StartEngine(tesseract::TessBaseAPI& api, const RecognitionJob& job)
 {
     Quiet(api);
     if (api.Init(job.tessdata.empty() ? nullptr : job.tessdata.c_str(), job.language.c_str()) != 0) return false;
     Quiet(api);
+    if (!AllLanguagesLoaded(api, job.language)) return false;
     api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.pageSegmentation));
     return true;
 }
@@ -222,40 +239,364 @@ PageResult Extract(tesseract::TessBaseAPI& api)
     return r;
 }
 
+// PNG copies of corrected pages for the PDF renderer, which reads them when the page goes into
+// the PDF (in page order, maybe long after); removed when their document is done.
+std::mutex g_copiesMutex;
+std::map<const RecognitionJob*, std::vector<std::string>> g_copies;
+
+bool WritePageCopy(const RecognitionJob* job, Pix* pix, std::string& path)
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/ocr-bridge-page-XXXXXX.png";
+    int fd = mkstemps(&pattern[0], 4);
+    if (fd < 0) return false;
+    close(fd);
+    {
+        std::lock_guard<std::mutex> lock(g_copiesMutex);
+        g_copies[job].push_back(pattern);
+    }
+    if (pixWrite(pattern.c_str(), pix, IFF_PNG) != 0) return false;
+    path = pattern;
+    return true;
+}
+
+void RemovePageCopies(const RecognitionJob* job)
+{
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> lock(g_copiesMutex);
+        auto it = g_copies.find(job);
+        if (it == g_copies.end()) return;
+        paths.swap(it->second);
+        g_copies.erase(it);
+    }
+    for (const std::string& p : paths) std::remove(p.c_str());
+}
+
+// How failures name a page: its number in the document and its file (and frame).
+std::string PageName(const RecognitionJob& job, size_t page)
+{
+    const int frame = page < job.frames.size() ? job.frames[page] : -1;
+    std::string where = frame < 0 ? job.images[page] : "frame " + std::to_string(frame + 1) + " of " + job.images[page];
+    return "page " + std::to_string(page + 1) + " (" + where + ")";
+}
+
+std::string PixelCount(Pix* pix)
+{
+    return std::to_string(pixGetWidth(pix)) + "x" + std::to_string(pixGetHeight(pix)) + " pixels";
+}
+
+bool IsTiff(l_int32 format)
+{
+    switch (format) {
+    case IFF_TIFF: case IFF_TIFF_PACKBITS: case IFF_TIFF_RLE: case IFF_TIFF_G3: case IFF_TIFF_G4:
+    case IFF_TIFF_LZW: case IFF_TIFF_ZIP: case IFF_TIFF_JPEG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The frames of a TIFF file by its chain of image directories; 0 when the chain is broken (a
+// directory or the offset of the next one beyond the end of the file, or a loop). Libtiff, and
+// Leptonica's count over it, stop quietly at a broken link: a truncated file would lose its last
+// pages without a word.
+int TiffFrames(const std::string& path)
+{
+    FILE* f = fopenReadStream(path.c_str());
+    if (!f) return 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(f, std::fclose);
+    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+    const long size = std::ftell(f);
+    unsigned char header[8];
+    if (size < 8 || std::fseek(f, 0, SEEK_SET) != 0 || std::fread(header, 1, 8, f) != 8) return 0;
+    const bool little = header[0] == 'I' && header[1] == 'I';
+    if (!little && !(header[0] == 'M' && header[1] == 'M')) return 0;
+    auto number = [little](const unsigned char* b, int bytes) {
+        unsigned long v = 0;
+        for (int i = 0; i < bytes; ++i) v |= static_cast<unsigned long>(b[little ? i : bytes - 1 - i]) << (8 * i);
+        return v;
+    };
+    if (number(header + 2, 2) != 42) {
+        // BigTIFF (43) and anything else: Leptonica's own count.
+        l_int32 n = 0;
+        std::rewind(f);
+        return tiffGetCount(f, &n) == 0 ? n : 0;
+    }
+    std::vector<unsigned long> seen;
+    unsigned long offset = number(header + 4, 4);
+    while (offset != 0) {
+        if (offset < 8 || offset + 2 > static_cast<unsigned long>(size) ||
+            std::find(seen.begin(), seen.end(), offset) != seen.end())
+            return 0;
+        seen.push_back(offset);
+        unsigned char b[4];
+        if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(b, 1, 2, f) != 2) return 0;
+        const unsigned long next = offset + 2 + 12 * number(b, 2);
+        if (next + 4 > static_cast<unsigned long>(size) || std::fseek(f, static_cast<long>(next), SEEK_SET) != 0 ||
+            std::fread(b, 1, 4, f) != 4)
+            return 0;
+        offset = number(b, 4);
+    }
+    return static_cast<int>(seen.size());
+}
+
+// One entry per page: a multi-page TIFF gives one per frame, in order. False when a TIFF's frames
+// cannot be counted.
+bool ListPages(const RecognitionJob& job, RecognitionJob& pages, std::string& error)
+{
+    pages = job;
+    pages.images.clear();
+    pages.frames.clear();
+    for (const std::string& path : job.images) {
+        l_int32 format = IFF_UNKNOWN;
+        if (findFileFormat(path.c_str(), &format) != 0 || !IsTiff(format)) {
+            // Read (or found unreadable) when its turn comes.
+            pages.images.push_back(path);
+            pages.frames.push_back(-1);
+            continue;
+        }
+        const int frames = TiffFrames(path);
+        if (frames <= 0) {
+            error = "cannot read every frame of " + path + " (its chain of images is broken)";
+            return false;
+        }
+        for (int i = 0; i < frames; ++i) {
+            pages.images.push_back(path);
+            pages.frames.push_back(frames == 1 ? -1 : i);
+        }
+    }
+    return true;
+}
+
+Pix* LoadPage(const std::string& path, int frame)
+{
+    return frame < 0 ? pixRead(path.c_str()) : pixReadTiff(path.c_str(), frame);
+}
+
+// Tesseract's own least margin before it trusts a detected orientation (min_orientation_margin).
+const float kMinOrientationConfidence = 7.0f;
+
+// Below this skew the page stays as it is (see PreparePage).
+const float kMinDeskewDegrees = 1.0f;
+
+// The orientation engine of this thread: the "osd" data only, started on first use.
+tesseract::TessBaseAPI* OrientationEngine(const RecognitionJob& job, std::string& error)
+{
+    thread_local std::unique_ptr<tesseract::TessBaseAPI> engine;
+    thread_local std::string data;
+    if (!engine || data != job.tessdata) {
+        engine.reset(new tesseract::TessBaseAPI);
+        Quiet(*engine);
+        if (engine->Init(job.tessdata.empty() ? nullptr : job.tessdata.c_str(), "osd",
+                         tesseract::OEM_TESSERACT_ONLY) != 0) {
+            engine.reset();
+            error = "no orientation data (osd.traineddata)";
+            return nullptr;
+        }
+        Quiet(*engine);
+        engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        data = job.tessdata;
+    }
+    return engine.get();
+}
+
+// Replaces pix by its upright, straightened form; true when it changed. A failure sets error.
+bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error)
+{
+    bool changed = false;
+    if (job.orient) {
+        tesseract::TessBaseAPI* osd = OrientationEngine(job, error);
+        if (!osd) return false;
+        osd->SetImage(pix);
+        int degrees = 0;
+        float confidence = 0, scriptConfidence = 0;
+        const char* script = nullptr;
+        // A page with too little text has no orientation to find: it stays as it is.
+        bool found = osd->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+        osd->Clear();
+        if (found && confidence >= kMinOrientationConfidence && degrees % 90 == 0 && degrees % 360 != 0) {
+            // Tesseract gives the page's clockwise rotation; turning it on by the rest of a full turn undoes it.
+            Pix* upright = pixRotateOrth(pix, ((360 - degrees % 360) / 90) % 4);
+            if (upright) {
+                pixDestroy(&pix);
+                pix = upright;
+                changed = true;
+            }
+        }
+    }
+    if (job.deskew) {
+        l_float32 angle = 0, confidence = 0;
+        Pix* straight = pixFindSkewAndDeskew(pix, 0, &angle, &confidence);
+        // Leptonica hands back the page itself (a clone) when it finds no skew worth correcting.
+        // Tesseract's layout copes with a skew of up to about 1.5 degrees (a page of two columns
+        // was read without a fault at 1.5 and across the columns at 3), while turning a blurred
+        // photographed page by half a degree was seen to cost it a tenth of its words.
+        if (straight == pix || std::fabs(angle) < kMinDeskewDegrees) {
+            pixDestroy(&straight);
+        } else if (straight) {
+            pixDestroy(&pix);
+            pix = straight;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// The page's own deadline in ms, 0 for none.
+long long PageBudgetMs(const RecognitionJob& job, Pix* pix)
+{
+    if (!job.pageDeadlinePerMegapixel && !job.pageDeadlineMinimum) return 0;
+    const double megapixels = static_cast<double>(pixGetWidth(pix)) * pixGetHeight(pix) / 1e6;
+    long long ms = std::llround(job.pageDeadlinePerMegapixel * megapixels);
+    return std::max<long long>({ ms, job.pageDeadlineMinimum, 1 });
+}
+
+// Lines of a page in the layout's reading order, where a block that the automatic layout finds to
+// be a table is read again by rows in the table mode: that layout reads a table column by column
+// and drops lone numbers, the table mode would read a page of two columns across both.
+bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, tesseract::ETEXT_DESC& monitor,
+                      PageResult& result)
+{
+    struct Part
+    {
+        bool table = false;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        std::vector<TextLine> lines;
+    };
+    std::vector<Part> parts;
+    bool anyTable = false;
+    {
+        std::unique_ptr<char[]> text(api.GetUTF8Text());
+        if (text) result.text = text.get();
+        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+        bool more = it != nullptr;
+        while (more) {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
+                parts.emplace_back();
+                if (it->BlockType() == tesseract::PT_TABLE) {
+                    Part& p = parts.back();
+                    p.table = anyTable = true;
+                    it->BoundingBox(tesseract::RIL_BLOCK, &p.left, &p.top, &p.right, &p.bottom);
+                    more = it->Next(tesseract::RIL_BLOCK);
+                    continue;
+                }
+            }
+            if (parts.empty()) parts.emplace_back();
+            if (!it->Empty(tesseract::RIL_WORD)) {
+                std::vector<TextLine>& lines = parts.back().lines;
+                if (lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) lines.emplace_back();
+                Word w;
+                std::unique_ptr<char[]> wordText(it->GetUTF8Text(tesseract::RIL_WORD));
+                if (wordText) w.text = wordText.get();
+                it->BoundingBox(tesseract::RIL_WORD, &w.left, &w.top, &w.right, &w.bottom);
+                lines.back().words.push_back(std::move(w));
+            }
+            more = it->Next(tesseract::RIL_WORD);
+        }
+    }
+    bool ok = true;
+    if (anyTable) {
+        Pix* image = api.GetInputImage();
+        const int width = image ? pixGetWidth(image) : 0, height = image ? pixGetHeight(image) : 0;
+        // The layout's box is tight on the ink; the table mode wants some white around it.
+        const int margin = 12;
+        api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.tablePageSegmentation));
+        for (Part& p : parts) {
+            if (!p.table) continue;
+            const int left = std::max(0, p.left - margin), top = std::max(0, p.top - margin);
+            const int right = std::min(width, p.right + margin), bottom = std::min(height, p.bottom + margin);
+            if (right <= left || bottom <= top) continue;
+            api.SetRectangle(left, top, right - left, bottom - top);
+            if (api.Recognize(&monitor) != 0 || monitor.deadline_exceeded()) {
+                ok = false;
+                break;
+            }
+            p.lines = Extract(api).lines;
+        }
+        api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.pageSegmentation));
+    }
+    for (Part& p : parts)
+        for (TextLine& l : p.lines) result.lines.push_back(std::move(l));
+    return ok;
+}
+
 // True when the engine stayed with the page for the PDF.
 bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
 {
     const RecognitionJob& job = pool.Job();
     const std::string& path = job.images[page];
-    PixOwner image(pixRead(path.c_str()));
+    const int frame = page < job.frames.size() ? job.frames[page] : -1;
+    PixOwner image(LoadPage(path, frame));
     if (!image.pix) {
-        pool.Fail(kExitUnreadableImage, "cannot read the image " + path);
+        pool.Fail(kExitUnreadableImage, "cannot read the image " + PageName(job, page));
         return false;
     }
-    if (pool.renderer && PngDataFitsPdf(image.pix, path)) pixSetInputFormat(image.pix, IFF_UNKNOWN);
+    std::string error;
+    const bool corrected = PreparePage(job, image.pix, error);
+    if (!error.empty()) {
+        pool.Fail(kExitRecognitionFailed, PageName(job, page) + ": " + error);
+        return false;
+    }
+    if (corrected || frame >= 0) {
+        // The PDF takes the page from the image file when it has a name; a corrected page or one
+        // frame of many must come from the pixels instead, and a grey or colour one from a PNG
+        // copy of them: from the pixels alone it would go in as JPEG.
+        pixSetInputFormat(image.pix, IFF_UNKNOWN);
+        std::string copy;
+        if (pool.renderer && pixGetDepth(image.pix) >= 8 && !pixGetColormap(image.pix) &&
+            WritePageCopy(&job, image.pix, copy))
+            api.SetInputName(copy.c_str());
+        else
+            api.SetInputName(nullptr);
+    } else {
+        if (pool.renderer && PngDataFitsPdf(image.pix, path)) pixSetInputFormat(image.pix, IFF_UNKNOWN);
+        api.SetInputName(path.c_str());
+    }
     api.ClearAdaptiveClassifier();
-    api.SetInputName(path.c_str());
     api.SetImage(image.pix);
 
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = Cancelled;
     monitor.cancel_this = &pool;
-    if (job.hasDeadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(job.deadline - Clock::now()).count();
-        if (left <= 0) {
-            pool.Fail(kExitDeadline, "the deadline passed before page " + std::to_string(page + 1));
-            return false;
+    const long long budget = PageBudgetMs(job, image.pix);
+    bool pageBound = budget > 0;
+    if (job.hasDeadline || budget > 0) {
+        long long left = budget > 0 ? budget : LLONG_MAX;
+        if (job.hasDeadline) {
+            auto overall = std::chrono::duration_cast<std::chrono::milliseconds>(job.deadline - Clock::now()).count();
+            if (overall <= 0) {
+                pool.Fail(kExitDeadline, "the deadline passed before " + PageName(job, page));
+                return false;
+            }
+            if (overall < left) {
+                left = overall;
+                pageBound = false;
+            }
         }
         monitor.set_deadline_msecs(static_cast<int32_t>(std::min<long long>(left, INT32_MAX)));
     }
     int r = api.Recognize(&monitor);
     if (pool.Aborted()) return false;
+    if (!monitor.deadline_exceeded() && r == 0 && job.tablePageSegmentation && !pool.renderer) {
+        PageResult rows;
+        r = ReadTablesByRows(api, job, monitor, rows) ? 0 : -1;
+        if (pool.Aborted()) return false;
+        if (r == 0 && !monitor.deadline_exceeded()) {
+            pool.Store(page, std::move(rows));
+            return false;
+        }
+    }
     if (monitor.deadline_exceeded()) {
-        pool.Fail(kExitDeadline, "the deadline passed during page " + std::to_string(page + 1));
+        if (pageBound)
+            pool.Fail(kExitDeadline, PageName(job, page) + " ran out of time: its deadline of " +
+                                         std::to_string(budget) + " ms for " + PixelCount(image.pix) + " passed");
+        else
+            pool.Fail(kExitDeadline, "the deadline passed during " + PageName(job, page));
         return false;
     }
     if (r != 0) {
-        pool.Fail(kExitRecognitionFailed, "recognition failed on page " + std::to_string(page + 1));
+        pool.Fail(kExitRecognitionFailed, "recognition failed on " + PageName(job, page));
         return false;
     }
     pool.Store(page, Extract(api));
@@ -289,8 +630,23 @@ bool LanguageAvailable(const std::string& language, const std::string& tessdata,
     return false;
 }
 
-RecognitionOutcome Recognise(const RecognitionJob& job)
+bool OrientationAvailable(const std::string& tessdata, std::string& error)
 {
+    RecognitionJob job;
+    job.tessdata = tessdata;
+    return OrientationEngine(job, error) != nullptr;
+}
+
+RecognitionOutcome Recognise(const RecognitionJob& document)
+{
+    RecognitionJob job;
+    std::string pageError;
+    if (!ListPages(document, job, pageError)) {
+        RecognitionOutcome failed;
+        failed.status = kExitUnreadableImage;
+        failed.message = pageError;
+        return failed;
+    }
     const size_t workers = std::max<size_t>(1, std::min<size_t>(job.workers, job.images.size()));
     // The first engine starts here: a missing language fails before any worker runs, and the PDF
     // renderer needs the data folder it found.
@@ -330,6 +686,7 @@ RecognitionOutcome Recognise(const RecognitionJob& job)
     }
     // Closes the PDF file before the caller renames it.
     renderer.reset();
+    RemovePageCopies(&job);
     return pool.Outcome();
 }
 

@@ -25,6 +25,15 @@ struct RecognitionJob
     std::chrono::steady_clock::time_point deadline;
     std::string pdfBase;           // non-empty: also render a PDF to pdfBase + ".pdf"
     std::string pdfTitle;
+    int tablePageSegmentation = 0; // non-zero: a block the layout finds to be a table is read again
+                                   // in this mode, which keeps its rows (for the workbook)
+    bool orient = false;           // turn each page upright first (needs osd.traineddata)
+    bool deskew = false;           // straighten each page's small skew first
+    unsigned pageDeadlinePerMegapixel = 0; // a page's own deadline, in ms per million pixels ...
+    unsigned pageDeadlineMinimum = 0;      // ... and at least this many ms; both 0: none
+    // Filled in by Recognise: the TIFF frame each entry of images stands for (one entry per frame
+    // of a multi-page file), -1 for a file's only image.
+    std::vector<int> frames;
 };
 
 struct RecognitionOutcome
@@ -38,5 +47,7 @@ RecognitionOutcome Recognise(const RecognitionJob& job);
 
 // Whether Tesseract can start with the language list (its data files are installed).
 bool LanguageAvailable(const std::string& language, const std::string& tessdata, std::string& error);
+// Whether the orientation data (osd.traineddata) is installed.
+bool OrientationAvailable(const std::string& tessdata, std::string& error);
 
 } // namespace ocr_bridge

@@ -3,6 +3,7 @@
 // once per document; see Arguments.h for the command line and ExitStatus.h for the results.
 #include "Arguments.h"
 #include "ExitStatus.h"
+#include "FailureLog.h"
 #include "FinishedFile.h"
 #include "PartialFile.h"
 #include "Recognizer.h"
@@ -31,9 +32,13 @@ const std::chrono::seconds kDeadlineGrace(10);
 // The parent's process id across the program's own restart (LimitOpenMpThreads).
 const char kParentVariable[] = "OCR_BRIDGE_PARENT";
 
+// Where Fail also writes its reason (--log), and the output it names.
+std::string g_logFile, g_logOutput;
+
 int Fail(ExitStatus status, const std::string& message)
 {
     std::fprintf(stderr, "ocr-bridge: %s\n", message.c_str());
+    LogFailure(g_logFile, g_logOutput, message);
     return status;
 }
 
@@ -124,9 +129,13 @@ int Run(const Arguments& a)
     }
     if (a.mode == Arguments::Mode::Check) {
         std::string error;
-        return LanguageAvailable(a.language, a.tessdata, error) ? kExitOk : Fail(kExitLanguageMissing, error);
+        bool available = LanguageAvailable(a.language, a.tessdata, error);
+        if (available && a.orient) available = OrientationAvailable(a.tessdata, error);
+        return available ? kExitOk : Fail(kExitLanguageMissing, error);
     }
 
+    g_logFile = a.logFile;
+    g_logOutput = a.output;
     const bool pdf = a.format == OutputFormat::Pdf;
     // Tesseract's PDF renderer appends ".pdf" to the name it is given.
     PartialFile partial(a.output, pdf ? ".pdf" : "");
@@ -138,6 +147,11 @@ int Run(const Arguments& a)
     job.language = a.language;
     job.tessdata = a.tessdata;
     job.pageSegmentation = a.pageSegmentation;
+    job.tablePageSegmentation = a.format == OutputFormat::Workbook ? a.tablePageSegmentation : 0;
+    job.orient = a.orient;
+    job.deskew = a.deskew;
+    job.pageDeadlinePerMegapixel = a.pageDeadlinePerMegapixel;
+    job.pageDeadlineMinimum = a.pageDeadlineMinimum;
     unsigned processors = std::thread::hardware_concurrency();
     job.workers = a.jobs ? a.jobs : (processors ? processors : 1);
     job.hasDeadline = a.deadlineSeconds > 0;
@@ -196,6 +210,7 @@ int main(int argc, char** argv)
     Arguments a;
     std::string error;
     if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), a, error)) {
+        LogFailure(a.logFile, a.output, error);
         std::fprintf(stderr, "ocr-bridge: %s\n%s", error.c_str(), kUsage);
         return kExitUsage;
     }

@@ -1,6 +1,7 @@
 // The scan: page images in, one output base per document, converted by the plug-in (apiInit, then
 // apiOcr) with the settings stored below the plug-in key.
 #include "Host.h"
+#include "PdfA.h"
 
 namespace {
 
@@ -107,8 +108,10 @@ bool OutputFoldersUsable(const std::vector<std::string>& outputs)
 }
 
 // Lists each document's output file; false when one of them is missing or was not written by this
-// run (a folder of that name is no output, nor is a file left from before).
-bool ListOutputs(const std::vector<std::string>& files, const std::vector<FileState>& before)
+// run (a folder of that name is no output, nor is a file left from before). written gets the bases
+// of the documents this run wrote.
+bool ListOutputs(const std::vector<std::string>& files, const std::vector<FileState>& before,
+                 const std::vector<std::string>& bases, std::vector<std::string>& written)
 {
     bool all = true;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -119,6 +122,7 @@ bool ListOutputs(const std::vector<std::string>& files, const std::vector<FileSt
                       CompareFileTime(&now.written, &before[i].written) != 0);
         if (fresh) {
             std::printf("output %s (%llu bytes)\n", file.c_str(), now.size);
+            written.push_back(bases[i]);
         } else if (now.exists && !now.folder) {
             std::printf("output %s not written by this run\n", file.c_str());
             std::fprintf(stderr, "ocr: document %u: %s is a file from before this run, left as it was\n",
@@ -192,7 +196,11 @@ int RunOcr(HostSession& s, const std::vector<std::string>& args)
         std::printf("apiOcr failed: %s\n", text);
         return kExitFailed;
     }
-    return ListOutputs(files, before) ? kExitDone : kExitFailed;
+    std::vector<std::string> written;
+    const bool listed = ListOutputs(files, before, a.outputs, written);
+    // Only this run's files: an earlier result left in place is never converted.
+    const bool pdfA = ConvertDocumentsToPdfA(s, descriptor, written);
+    return listed && pdfA ? kExitDone : kExitFailed;
 }
 
 HostCommand ocr("ocr",

@@ -26,5 +26,6 @@ const int kDocNoPages = 103;
 const int kDocPathNotMapped = 104; // a path Wine cannot map to a Linux one (missing folder)
 const int kDocNoOutput = 105;      // the recogniser succeeded but the file is not there
 const int kDocInternal = 106;
+const int kDocUnknownLanguage = 107; // a language code from 1 to 7 that the configuration lacks
 
 } // namespace reference_engine

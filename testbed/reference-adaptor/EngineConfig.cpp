@@ -6,8 +6,8 @@ namespace reference_engine {
 
 namespace {
 
-const unsigned long kMaxLanguageCode = 9999;
 const unsigned long kMaxDeadlinePerPage = 24 * 3600;
+const unsigned long kMaxDeadlineMs = 24ul * 3600 * 1000;
 const unsigned long kMaxJobs = 1024;
 
 std::string Trim(const std::string& s)
@@ -20,12 +20,44 @@ std::string Trim(const std::string& s)
 
 bool IsPageSegmentation(unsigned long mode) { return mode == 1 || (mode >= 3 && mode <= 13); }
 
+// Seconds with up to three decimals ("10", "0.5", "0.001") as milliseconds, at most max.
+bool ParseMilliseconds(const std::string& text, unsigned long max, unsigned& ms)
+{
+    size_t dot = text.find('.');
+    std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (dot != std::string::npos && (fraction.empty() || fraction.size() > 3)) return false;
+    unsigned long seconds = 0, part = 0;
+    if (!ocr_bridge::ParseUnsigned(whole, max / 1000, seconds)) return false;
+    if (!fraction.empty()) {
+        if (!ocr_bridge::ParseUnsigned(fraction, 999, part)) return false;
+        for (size_t i = fraction.size(); i < 3; ++i) part *= 10;
+    }
+    unsigned long total = seconds * 1000 + part;
+    if (total > max) return false;
+    ms = static_cast<unsigned>(total);
+    return true;
+}
+
+bool ParseSwitch(const std::string& text, bool& on)
+{
+    if (text == "on") on = true;
+    else if (text == "off") on = false;
+    else return false;
+    return true;
+}
+
 } // namespace
 
-const std::string& EngineConfig::LanguagesFor(int code) const
+bool EngineConfig::LanguagesFor(int code, std::string& list) const
 {
+    if (code < kFirstLanguageCode || code > kLastLanguageCode) {
+        list = defaultLanguage;
+        return true;
+    }
     auto it = languages.find(code);
-    return it == languages.end() ? defaultLanguage : it->second.languages;
+    if (it == languages.end()) return false;
+    list = it->second.languages;
+    return true;
 }
 
 bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::string& error)
@@ -77,8 +109,8 @@ bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::stri
             size_t comma = value.rfind(',');
             std::string name = comma == std::string::npos ? std::string() : Trim(value.substr(0, comma));
             std::string languages = comma == std::string::npos ? std::string() : Trim(value.substr(comma + 1));
-            if (!ocr_bridge::ParseUnsigned(code, kMaxLanguageCode, n)) {
-                error = where + "not a language code: " + code;
+            if (!ocr_bridge::ParseUnsigned(code, kLastLanguageCode, n) || n < kFirstLanguageCode) {
+                error = where + "not a language code from 1 to 7 (the codes the plug-in passes): " + code;
                 return false;
             }
             if (name.empty() || name.find(',') != std::string::npos || !ocr_bridge::IsLanguageList(languages)) {
@@ -95,9 +127,26 @@ bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::stri
                 return false;
             }
             c.pageSegmentation = static_cast<int>(n);
+        } else if (key == "table-page-segmentation") {
+            if (!ocr_bridge::ParseUnsigned(value, 6, n) || (n != 0 && n < 4)) {
+                error = where + "table-page-segmentation is 0 or 4 to 6";
+                return false;
+            }
+            c.tablePageSegmentation = static_cast<int>(n);
+        } else if (key == "orientation" || key == "deskew") {
+            if (!ParseSwitch(value, key == "orientation" ? c.orientation : c.deskew)) {
+                error = where + key + " is on or off";
+                return false;
+            }
+        } else if (key == "deadline-per-megapixel" || key == "deadline-minimum") {
+            if (!ParseMilliseconds(value, kMaxDeadlineMs,
+                                   key == "deadline-minimum" ? c.deadlineMinimumMs : c.deadlinePerMegapixelMs)) {
+                error = where + key + " is a number of seconds, to three decimals, up to a day";
+                return false;
+            }
         } else if (key == "deadline-per-page") {
-            if (!ocr_bridge::ParseUnsigned(value, kMaxDeadlinePerPage, n) || n == 0) {
-                error = where + "deadline-per-page is a number of seconds above 0";
+            if (!ocr_bridge::ParseUnsigned(value, kMaxDeadlinePerPage, n)) {
+                error = where + "deadline-per-page is a number of seconds (0: none)";
                 return false;
             }
             c.deadlinePerPage = static_cast<unsigned>(n);

@@ -33,6 +33,8 @@ struct Engine
     bool ready = false;
     EngineConfig config;
     std::string recogniser; // Linux path
+    std::wstring log;       // the engine folder's ReferenceEngine.log
+    std::string unixLog;
 };
 Engine g_engine;
 
@@ -119,6 +121,30 @@ std::vector<std::wstring> SplitImageList(const wchar_t* list)
     return images;
 }
 
+// Appends one line to the engine's log, for what the recogniser cannot tell itself; a log that
+// cannot be written changes no result.
+void LogFailure(const std::wstring& outputPath, const std::string& reason)
+{
+    if (g_engine.log.empty()) return;
+    FileHandleGuard f(CreateFileW(g_engine.log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.Valid()) return;
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char stamp[32];
+    wsprintfA(stamp, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    std::string output;
+    int n = WideCharToMultiByte(CP_UTF8, 0, outputPath.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) {
+        output.assign(static_cast<size_t>(n), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, outputPath.c_str(), -1, &output[0], n, nullptr, nullptr);
+        output.resize(static_cast<size_t>(n - 1));
+    }
+    std::string line = std::string(stamp) + " ZELOCR: " + output + ": " + reason + "\r\n";
+    DWORD written = 0;
+    WriteFile(f.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
 bool IsFile(const wchar_t* path)
 {
     DWORD a = GetFileAttributesW(path);
@@ -151,14 +177,19 @@ int Initialize(const void* enginePathArea, void* infoBlock)
         return FailInit(infoBlock, kFailRecogniser, "cannot map the recogniser's path " + config.recogniser);
     std::vector<std::string> check = { recogniser, "--check", config.defaultLanguage };
     if (!config.tessdata.empty()) check.insert(check.end(), { "--tessdata", config.tessdata });
+    // Without the orientation data every document would fail.
+    if (config.orientation) check.push_back("--orient");
     DWORD status = wine.Run(check);
     if (status == 3)
-        return FailInit(infoBlock, kFailLanguageData, "no language data for " + config.defaultLanguage);
+        return FailInit(infoBlock, kFailLanguageData,
+                        "no language data for " + config.defaultLanguage + (config.orientation ? " or osd" : ""));
     if (status != 0)
         return FailInit(infoBlock, kFailRecogniser, "the recogniser does not run: " + recogniser);
 
     g_engine.config = config;
     g_engine.recogniser = recogniser;
+    g_engine.log = folder + L"\\" + Wide(kLogFileName);
+    if (!wine.ToUnix(g_engine.log, g_engine.unixLog)) g_engine.unixLog.clear();
     g_engine.ready = true;
     return kInitOk;
 }
@@ -174,25 +205,50 @@ int ConvertDocument(const wchar_t* imageList, int language, int format, const wc
     WineBridge wine;
     const EngineConfig& config = g_engine.config;
     std::string output;
-    if (!wine.ToUnix(outputPath, output)) return kDocPathNotMapped;
-    unsigned long long deadline =
-        std::min<unsigned long long>(kMaxDeadlineSeconds, static_cast<unsigned long long>(config.deadlinePerPage) *
-                                                              images.size());
+    if (!wine.ToUnix(outputPath, output)) {
+        LogFailure(outputPath, "Wine cannot map the output's path (its folder is missing)");
+        return kDocPathNotMapped;
+    }
+    std::string languages;
+    if (!config.LanguagesFor(language, languages)) {
+        LogFailure(outputPath, "language code " + std::to_string(language) + " is not in " + kConfigFileName);
+        return kDocUnknownLanguage;
+    }
 
-    std::vector<std::string> argv = { g_engine.recogniser, "--psm", std::to_string(config.pageSegmentation),
-                                      "--deadline", std::to_string(deadline) };
+    std::vector<std::string> argv = { g_engine.recogniser, "--psm", std::to_string(config.pageSegmentation) };
+    if (kFormats[format] == ocr_bridge::OutputFormat::Workbook && config.tablePageSegmentation)
+        argv.insert(argv.end(), { "--table-psm", std::to_string(config.tablePageSegmentation) });
+    if (config.orientation) argv.push_back("--orient");
+    if (config.deskew) argv.push_back("--deskew");
+    if (config.deadlinePerMegapixelMs || config.deadlineMinimumMs)
+        argv.insert(argv.end(), { "--page-deadline-per-megapixel", std::to_string(config.deadlinePerMegapixelMs),
+                                  "--page-deadline-minimum", std::to_string(config.deadlineMinimumMs) });
+    if (config.deadlinePerPage) {
+        unsigned long long deadline = std::min<unsigned long long>(
+            kMaxDeadlineSeconds, static_cast<unsigned long long>(config.deadlinePerPage) * images.size());
+        argv.insert(argv.end(), { "--deadline", std::to_string(deadline) });
+    }
     if (config.jobs) argv.insert(argv.end(), { "--jobs", std::to_string(config.jobs) });
     if (!config.tessdata.empty()) argv.insert(argv.end(), { "--tessdata", config.tessdata });
-    argv.insert(argv.end(), { "--", config.LanguagesFor(language), ocr_bridge::FormatName(kFormats[format]), output });
+    if (!g_engine.unixLog.empty()) argv.insert(argv.end(), { "--log", g_engine.unixLog });
+    argv.insert(argv.end(), { "--", languages, ocr_bridge::FormatName(kFormats[format]), output });
     for (const std::wstring& image : images) {
         std::string unixImage;
-        if (!wine.ToUnix(image, unixImage)) return kDocPathNotMapped;
+        if (!wine.ToUnix(image, unixImage)) {
+            LogFailure(outputPath, "Wine cannot map the path of a page (its folder is missing)");
+            return kDocPathNotMapped;
+        }
         argv.push_back(unixImage);
     }
 
     DWORD status = wine.Run(argv);
+    // The recogniser logs its own failures; these it cannot.
+    if (status == kSpawnProgramMissing) LogFailure(outputPath, "the recogniser " + g_engine.recogniser + " does not start");
+    else if (status == kSpawnKilled) LogFailure(outputPath, "the recogniser ended abnormally (a signal, or its exit status 255)");
     if (status != 0) return static_cast<int>(status);
-    return IsFile(outputPath) ? 0 : kDocNoOutput;
+    if (IsFile(outputPath)) return 0;
+    LogFailure(outputPath, "the recogniser succeeded but left no file");
+    return kDocNoOutput;
 }
 
 } // namespace

@@ -2,15 +2,20 @@
 # Registers the reference engine installation that holds this script with a Wine prefix, the way an
 # engine's installer would: key "DUDERIZ11 1" below the engine root with "Exe RegPath" naming the
 # Engine folder, and its "Language" subkey listing the installed languages as "name,code" values
-# "1", "2", ... Run it again after moving the folder.
-# Usage: register.sh [--engine-root KEY]
+# "1", "2", ... (the codes 1 to 7 of ReferenceEngine.conf whose Tesseract data is installed); and
+# the PDF/A library PdfA/PdfAConverter.dll as "BrennixPDFA Library" below
+# HKLM\Software\Corvane Corp\Common Files, which enables the plug-in's PDF/A box. Run it again after
+# moving the folder.
+# Usage: register.sh [--engine-root KEY] [--no-pdfa]
 #   WINE names the command that runs Windows programs (default: wine, with the caller's WINEPREFIX).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root='HKCU\Software\Pagenta\Engines'
+pdfa=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --engine-root) root=$2; shift 2 ;;
+    --no-pdfa) pdfa=0; shift ;;
     *) echo "register: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -47,3 +52,10 @@ while IFS= read -r line; do
     echo "  language $name ($languages): no Tesseract data installed, not listed"
   fi
 done <"$conf"
+
+library="$here/PdfA/PdfAConverter.dll"
+if [ $pdfa = 1 ] && [ -f "$library" ]; then
+  library_path=$("$wine" winepath -w "$library" </dev/null 2>/dev/null | tr -d '\r')
+  reg add 'HKLM\Software\Corvane Corp\Common Files' /v 'BrennixPDFA Library' /t REG_SZ /d "$library_path" /f
+  echo "registered the PDF/A library $library_path"
+fi

@@ -11,6 +11,8 @@ TEST(HostOcrCommand, RegistersTheEngineAndWritesOneFilePerDocument)
     ScratchKey engineRoot("engines"), pluginKey("plugin");
     // PDF, one file every two pages.
     pluginKey.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 1);
+    // No PDF/A (its default is on): the host would convert through whatever library the machine registers.
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPdfA.name, 0);
     pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, 1);
     pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPagesToFile.name, 2);
     HostFolder host(dir, "host", true);
@@ -71,6 +73,8 @@ ProcessResult RunOcr(const ScratchDir& dir, const std::string& plugin, const std
 {
     ScratchKey engineRoot("engines"), pluginKey("plugin");
     pluginKey.SetDWord(kPrivateKeyName, settings_schema::kFormat.name, 1);
+    // No PDF/A (its default is on): the host would convert through whatever library the machine registers.
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPdfA.name, 0);
     pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPageSingleFile.name, 1);
     pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPagesToFile.name, 1);
     HostFolder host(dir, "host", withAdaptor);

@@ -14,9 +14,14 @@ TEST(ReferenceEngineConfig, ReadsEveryKey)
                                   "default-language = eng\r\n"
                                   "  language 1 = English, eng  \r\n"
                                   "language 4 = German and English,deu+eng\r\n"
-                                  "language 12 = Simplified Chinese, chi_sim\r\n"
+                                  "language 7 = Simplified Chinese, chi_sim\r\n"
                                   "\r\n"
                                   "page-segmentation = 4\r\n"
+                                  "table-page-segmentation = 5\r\n"
+                                  "orientation = off\r\n"
+                                  "deskew = off\r\n"
+                                  "deadline-per-megapixel = 2.5\r\n"
+                                  "deadline-minimum = 0.004\r\n"
                                   "deadline-per-page = 30\r\n"
                                   "jobs = 2\r\n"
                                   "tessdata = /opt/tess data\r\n",
@@ -28,8 +33,13 @@ TEST(ReferenceEngineConfig, ReadsEveryKey)
     EXPECT_EQ("English", c.languages.at(1).name);
     EXPECT_EQ("German and English", c.languages.at(4).name);
     EXPECT_EQ("deu+eng", c.languages.at(4).languages);
-    EXPECT_EQ("chi_sim", c.languages.at(12).languages);
+    EXPECT_EQ("chi_sim", c.languages.at(7).languages);
     EXPECT_EQ(4, c.pageSegmentation);
+    EXPECT_EQ(5, c.tablePageSegmentation);
+    EXPECT_FALSE(c.orientation);
+    EXPECT_FALSE(c.deskew);
+    EXPECT_EQ(2500u, c.deadlinePerMegapixelMs);
+    EXPECT_EQ(4u, c.deadlineMinimumMs);
     EXPECT_EQ(30u, c.deadlinePerPage);
     EXPECT_EQ(2u, c.jobs);
     EXPECT_EQ("/opt/tess data", c.tessdata);
@@ -43,16 +53,25 @@ TEST(ReferenceEngineConfig, DefaultsAndLanguageLookup)
                                   error))
         << error;
     EXPECT_EQ(3, c.pageSegmentation);
-    EXPECT_EQ(120u, c.deadlinePerPage);
+    EXPECT_EQ(6, c.tablePageSegmentation);
+    EXPECT_TRUE(c.orientation);
+    EXPECT_TRUE(c.deskew);
+    EXPECT_EQ(10000u, c.deadlinePerMegapixelMs);
+    EXPECT_EQ(60000u, c.deadlineMinimumMs);
+    EXPECT_EQ(0u, c.deadlinePerPage);
     EXPECT_EQ(0u, c.jobs);
     EXPECT_EQ("", c.tessdata);
-    // code   languages
-    const struct { int code; const char* languages; } cases[] = {
-        { 2, "eng" }, { 0, "deu" }, { 1, "deu" }, { 7, "deu" }, { -1, "deu" },
+    // code   found  languages: 0 and codes outside 1 to 7 are the plug-in's "no language", the
+    // default; a code from 1 to 7 that the table lacks is no language at all
+    const struct { int code; bool found; const char* languages; } cases[] = {
+        { 2, true, "eng" }, { 0, true, "deu" }, { -1, true, "deu" }, { 8, true, "deu" },
+        { 1, false, "sentinel" }, { 7, false, "sentinel" },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.code);
-        EXPECT_EQ(k.languages, c.LanguagesFor(k.code));
+        std::string languages = "sentinel";
+        EXPECT_EQ(k.found, c.LanguagesFor(k.code, languages));
+        EXPECT_EQ(k.languages, languages);
     }
 }
 
@@ -72,14 +91,25 @@ TEST(ReferenceEngineConfig, RefusesAndLeavesTheRecordAsItWas)
         { base + "language 1 = English\n", "name, languages" },
         { base + "language 1 = , eng\n", "name, languages" },
         { base + "language 1 = English, e/ng\n", "name, languages" },
-        { base + "language x = English, eng\n", "not a language code: x" },
+        { base + "language x = English, eng\n", "not a language code from 1 to 7 (the codes the plug-in passes): x" },
         { base + "language -1 = English, eng\n", "not a language code" },
+        { base + "language 0 = English, eng\n", "not a language code from 1 to 7" },
+        { base + "language 8 = Russian, rus\n", "not a language code from 1 to 7" },
         { base + "language 1 = English, eng\nlanguage 1 = Englisch, eng\n", "line 4: language 1 given twice" },
         { base + "page-segmentation = 2\n", "page-segmentation" },
         { base + "page-segmentation = 0\n", "page-segmentation" },
         { base + "page-segmentation = 14\n", "page-segmentation" },
-        { base + "deadline-per-page = 0\n", "deadline-per-page" },
+        { base + "deadline-per-page = -1\n", "deadline-per-page" },
         { base + "deadline-per-page = 1e3\n", "deadline-per-page" },
+        { base + "table-page-segmentation = 3\n", "table-page-segmentation" },
+        { base + "table-page-segmentation = 7\n", "table-page-segmentation" },
+        { base + "orientation = yes\n", "orientation is on or off" },
+        { base + "deskew = 1\n", "deskew is on or off" },
+        { base + "deadline-per-megapixel = 1.2345\n", "deadline-per-megapixel" },
+        { base + "deadline-per-megapixel = .5\n", "deadline-per-megapixel" },
+        { base + "deadline-per-megapixel = 5.\n", "deadline-per-megapixel" },
+        { base + "deadline-minimum = 86400.001\n", "deadline-minimum" },
+        { base + "deadline-minimum = -1\n", "deadline-minimum" },
         { base + "jobs = 2000\n", "jobs" },
         { base + std::string("jobs = 1\0\n", 10), "NUL" },
     };
@@ -110,5 +140,9 @@ TEST(ReferenceEngineConfig, TheInstalledFileIsValidAndMovesWithItsFolder)
         EXPECT_GE(l.first, 1);
         EXPECT_LE(l.first, 7);
     }
-    EXPECT_EQ("deu+eng", c.LanguagesFor(4));
+    std::string languages;
+    EXPECT_TRUE(c.LanguagesFor(4, languages));
+    EXPECT_EQ("deu+eng", languages);
+    EXPECT_EQ(3, c.pageSegmentation);
+    EXPECT_TRUE(c.orientation);
 }

@@ -145,10 +145,14 @@ TEST_F(ReferenceAdaptor, InitialiseFailsWithItsReasonInTheBlock)
 TEST_F(ReferenceAdaptor, InitialiseChecksTheDefaultLanguageWithTheRecogniser)
 {
     ASSERT_TRUE(init);
+    // With orientation off the orientation data is not needed.
+    WriteConfig("recogniser = fake-bridge\ndefault-language = deu\ntessdata = /opt/td\norientation = off\n");
+    EXPECT_EQ(kInitOk, InitEngine());
+    EXPECT_EQ((std::vector<std::string>{ "--check", "deu", "--tessdata", "/opt/td" }), FakeArguments());
     WriteConfig("recogniser = fake-bridge\ndefault-language = deu\ntessdata = /opt/td\n");
     EXPECT_EQ(kInitOk, InitEngine());
     EXPECT_TRUE(BlockUntouched()) << "the block is only for failures";
-    EXPECT_EQ((std::vector<std::string>{ "--check", "deu", "--tessdata", "/opt/td" }), FakeArguments());
+    EXPECT_EQ((std::vector<std::string>{ "--check", "deu", "--tessdata", "/opt/td", "--orient" }), FakeArguments());
 
     // The recogniser's status 3: the language data is not installed.
     WriteTextFile(fake + ".check", "3");
@@ -163,26 +167,46 @@ TEST_F(ReferenceAdaptor, RunsTheRecogniserWithTheDocumentsLanguageFormatAndPages
 {
     ASSERT_TRUE(init);
     WriteConfig("recogniser = fake-bridge\ndefault-language = eng\nlanguage 2 = German, deu\n"
-                "language 4 = German and English, deu+eng\npage-segmentation = 4\ndeadline-per-page = 50\njobs = 3\n");
+                "language 4 = German and English, deu+eng\npage-segmentation = 4\ndeadline-per-page = 50\njobs = 3\n"
+                "deadline-per-megapixel = 0.5\ndeadline-minimum = 2\n");
     ASSERT_EQ(kInitOk, InitEngine());
     const std::string p1 = dir.File("p1.png"), p2 = dir.File("p 2.png"), out = dir.File("out.x");
     const std::wstring list = Wide(p1 + "," + p2 + ",");
-    // language code  format code  languages       format
-    const struct { int language; int format; const char* languages; const char* name; } cases[] = {
-        { 2, 0, "deu", "text" },
-        { 4, 1, "deu+eng", "rtf" },
-        { 0, 2, "eng", "xlsx" },  // 0: the plug-in's code for "no language"
-        { 7, 3, "eng", "pdf" },   // a code the table lacks: the default
-        { -1, 0, "eng", "text" },
+    const std::vector<std::string> common = { "--orient", "--deskew", "--page-deadline-per-megapixel", "500",
+                                              "--page-deadline-minimum", "2000", "--deadline", "100", "--jobs", "3",
+                                              "--log", Unix(engineFolder + "\\" + kLogFileName) };
+    // language code  format code  languages  format  options before the common ones
+    const struct { int language; int format; const char* languages; const char* name; std::vector<std::string> first; } cases[] = {
+        { 2, 0, "deu", "text", { "--psm", "4" } },
+        { 4, 1, "deu+eng", "rtf", { "--psm", "4" } },
+        { 0, 2, "eng", "xlsx", { "--psm", "4", "--table-psm", "6" } },  // 0: the plug-in's code for "no language"
+        { 8, 3, "eng", "pdf", { "--psm", "4" } },   // no code the plug-in passes: the default
+        { -1, 0, "eng", "text", { "--psm", "4" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.language) + " " + c.name);
         DeleteFileA(out.c_str());
         EXPECT_EQ(0, multi(1, list.c_str(), c.language, c.format, Wide(out).c_str()));
-        EXPECT_EQ((std::vector<std::string>{ "--psm", "4", "--deadline", "100", "--jobs", "3", "--", c.languages, c.name,
-                                             Unix(out), Unix(p1), Unix(p2) }),
-                  FakeArguments());
+        std::vector<std::string> expected = c.first;
+        expected.insert(expected.end(), common.begin(), common.end());
+        expected.insert(expected.end(), { "--", c.languages, c.name, Unix(out), Unix(p1), Unix(p2) });
+        EXPECT_EQ(expected, FakeArguments());
     }
+}
+
+TEST_F(ReferenceAdaptor, ACodeFromOneToSevenThatTheTableLacksFailsAndIsLogged)
+{
+    ASSERT_TRUE(init);
+    WriteConfig("recogniser = fake-bridge\ndefault-language = eng\nlanguage 1 = English, eng\n"
+                "orientation = off\ndeskew = off\n");
+    ASSERT_EQ(kInitOk, InitEngine());
+    DeleteFileA((fake + ".args").c_str());
+    const std::string out = dir.File("out.txt");
+    EXPECT_EQ(kDocUnknownLanguage, multi(1, Wide(dir.File("p.png") + ",").c_str(), 6, 0, Wide(out).c_str()));
+    EXPECT_FALSE(FileExists(fake + ".args")) << "the recogniser ran";
+    EXPECT_FALSE(FileExists(out));
+    std::string log = ReadTextFile(engineFolder + "\\" + kLogFileName);
+    EXPECT_NE(std::string::npos, log.find("out.txt: language code 6 is not in ReferenceEngine.conf")) << log;
 }
 
 TEST_F(ReferenceAdaptor, FailsADocumentWithoutAFileAndSaysWhy)
@@ -193,17 +217,19 @@ TEST_F(ReferenceAdaptor, FailsADocumentWithoutAFileAndSaysWhy)
     const std::wstring page = Wide(dir.File("p.png") + ",");
     const std::wstring out = Wide(dir.File("out.txt"));
     const std::wstring noFolder = Wide(dir.File("missing\\out.txt"));
-    // image list         format  output     control file (name, content)  result             recogniser ran
+    const std::string log = engineFolder + "\\" + kLogFileName;
+    // image list         format  output     control file (name, content)  result  recogniser ran  in the engine log
     const struct { const wchar_t* list; int format; const std::wstring* output; const char* control; const char* content;
-                   int result; bool ran; } cases[] = {
-        { page.c_str(), 4, &out, nullptr, nullptr, kDocUnknownFormat, false },
-        { page.c_str(), -1, &out, nullptr, nullptr, kDocUnknownFormat, false },
-        { L"", 0, &out, nullptr, nullptr, kDocNoPages, false },
-        { L",,", 0, &out, nullptr, nullptr, kDocNoPages, false },
-        { nullptr, 0, &out, nullptr, nullptr, kDocBadArgument, false },
-        { page.c_str(), 0, &noFolder, nullptr, nullptr, kDocPathNotMapped, false },
-        { page.c_str(), 0, &out, ".status", "4", 4, true },       // the recogniser's "unreadable image"
-        { page.c_str(), 0, &out, ".nowrite", "", kDocNoOutput, true },
+                   int result; bool ran; const char* logged; } cases[] = {
+        { page.c_str(), 4, &out, nullptr, nullptr, kDocUnknownFormat, false, nullptr },
+        { page.c_str(), -1, &out, nullptr, nullptr, kDocUnknownFormat, false, nullptr },
+        { L"", 0, &out, nullptr, nullptr, kDocNoPages, false, nullptr },
+        { L",,", 0, &out, nullptr, nullptr, kDocNoPages, false, nullptr },
+        { nullptr, 0, &out, nullptr, nullptr, kDocBadArgument, false, nullptr },
+        { page.c_str(), 0, &noFolder, nullptr, nullptr, kDocPathNotMapped, false, "Wine cannot map the output's path" },
+        // the recogniser's "unreadable image": it logs that itself (the fake does not)
+        { page.c_str(), 0, &out, ".status", "4", 4, true, nullptr },
+        { page.c_str(), 0, &out, ".nowrite", "", kDocNoOutput, true, "out.txt: the recogniser succeeded but left no file" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.result));
@@ -211,9 +237,12 @@ TEST_F(ReferenceAdaptor, FailsADocumentWithoutAFileAndSaysWhy)
         DeleteFileA((fake + ".status").c_str());
         DeleteFileA((fake + ".nowrite").c_str());
         DeleteFileA(dir.File("out.txt").c_str());
+        DeleteFileA(log.c_str());
         if (c.control) WriteTextFile(fake + c.control, c.content);
         EXPECT_EQ(c.result, multi(1, c.list, 0, c.format, c.output->c_str()));
         EXPECT_EQ(c.ran, FileExists(fake + ".args"));
+        if (c.logged) EXPECT_NE(std::string::npos, ReadTextFile(log).find(c.logged)) << ReadTextFile(log);
+        else EXPECT_FALSE(FileExists(log)) << ReadTextFile(log);
     }
 }
 

@@ -10,6 +10,19 @@ namespace reference_tests {
 
 namespace {
 
+const char kMakerKey[] = "Software\\Corvane Corp";
+const char kCommonFiles[] = "Software\\Corvane Corp\\Common Files";
+const char kLibraryValue[] = "BrennixPDFA Library";
+
+std::wstring WideAnsi(const std::string& ansi)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+    std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &w[0], n);
+    w.resize(w.size() - 1);
+    return w;
+}
+
 bool IsWordByte(unsigned char c)
 {
     return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -49,8 +62,45 @@ std::vector<std::string> MissingWords(const std::string& expected, const std::st
 
 std::string EngineConfigText(const std::string& recogniser, const std::string& defaultLanguage, const std::string& more)
 {
-    // Mode 4 keeps each table row on one line.
-    return "recogniser = " + recogniser + "\ndefault-language = " + defaultLanguage + "\npage-segmentation = 4\n" + more;
+    // Everything else as the engine's defaults have it.
+    return "recogniser = " + recogniser + "\ndefault-language = " + defaultLanguage + "\n" + more;
+}
+
+PdfaLibraryRegistration::PdfaLibraryRegistration(const std::string& library) : m_backup("pdfa"), m_saved(false)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        HKEY copy = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, m_backup.Path().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy,
+                            nullptr) == ERROR_SUCCESS &&
+            RegCopyTreeA(key, nullptr, copy) == ERROR_SUCCESS)
+            m_saved = true;
+        else
+            ADD_FAILURE() << "cannot save HKEY_LOCAL_MACHINE\\" << kMakerKey;
+        if (copy) RegCloseKey(copy);
+        RegCloseKey(key);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMakerKey);
+    }
+    HKEY h = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kCommonFiles, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &h, nullptr));
+    if (!h) return;
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h, kLibraryValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                                            static_cast<DWORD>(library.size() + 1)));
+    RegCloseKey(h);
+}
+
+PdfaLibraryRegistration::~PdfaLibraryRegistration()
+{
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMakerKey);
+    if (!m_saved) return;
+    HKEY from = nullptr, to = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, m_backup.Path().c_str(), 0, KEY_READ, &from) == ERROR_SUCCESS &&
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) ==
+            ERROR_SUCCESS)
+        RegCopyTreeA(from, nullptr, to);
+    if (from) RegCloseKey(from);
+    if (to) RegCloseKey(to);
 }
 
 std::string NonAsciiFolderName()
@@ -82,6 +132,8 @@ void ReferenceEngineTest::StoreSettings(int format, int pagesPerDoc, int languag
                        static_cast<DWORD>(pagesPerDoc ? pagesPerDoc : 1));
     pluginKey.SetString(kPrivateKeyName, settings_schema::kPrimaryLanguage.name,
                         "1,Test language," + std::to_string(languageCode));
+    // Its default is 1: without a value the host would act on a PDF/A library that the prefix has.
+    pluginKey.SetDWord(kPrivateKeyName, settings_schema::kPdfA.name, 0);
 }
 
 HostRun ReferenceEngineTest::Scan(const std::vector<std::string>& images, const std::vector<std::string>& outputs) const
@@ -111,6 +163,36 @@ HostRun ReferenceEngineTest::Init() const
         if (b.caption == "Error") run.boxes.push_back(b.text);
     }
     return run;
+}
+
+std::string ReferenceEngineTest::Unix(const std::string& path) const
+{
+    std::string u;
+    EXPECT_TRUE(wine.ToUnix(WideAnsi(path), u)) << "Wine cannot map " << path;
+    return u;
+}
+
+std::string ReferenceEngineTest::LinuxOutput(const std::string& command, const std::string& file) const
+{
+    const std::string outFile = dir.File("linux-output.txt");
+    DeleteFileA(outFile.c_str());
+    std::string line = command;
+    // Single quotes around the path; a quote inside it closes, escapes and reopens them.
+    std::string quoted = "'";
+    for (char c : Unix(file)) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    for (size_t at = line.find("{}"); at != std::string::npos; at = line.find("{}", at + quoted.size()))
+        line.replace(at, 2, quoted);
+    line = "{ " + line + "; } > '" + Unix(outFile) + "'";
+    DWORD status = wine.Run({ "/bin/sh", "-c", line });
+    EXPECT_EQ(0u, status) << line;
+    return ReadTextFile(outFile);
+}
+
+std::string ReferenceEngineTest::EngineLog() const
+{
+    const std::string log = engineFolder + "\\" + reference_engine::kLogFileName;
+    return FileExists(log) ? ReadTextFile(log) : std::string();
 }
 
 std::string ReferenceEngineTest::ReadBack(const std::string& kind, const std::string& file) const

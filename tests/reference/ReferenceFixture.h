@@ -14,6 +14,7 @@ namespace reference_tests {
 // build/native's recogniser and the read-back tool, as Linux paths.
 const char kOcrBridge[] = DUDERIZ_OCR_BRIDGE;
 const char kReadBack[] = DUDERIZ_READ_BACK;
+const char kPdfAMarkers[] = DUDERIZ_PDFA_MARKERS;
 
 // bin\testpages\<name>.png and the UTF-8 text it shows.
 std::string PageImage(const std::string& name);
@@ -31,6 +32,22 @@ std::string EngineConfigText(const std::string& recogniser, const std::string& d
 // A name of the folder in this process's ANSI code page that holds non-ASCII letters; empty when
 // the code page has none of them.
 std::string NonAsciiFolderName();
+
+// HKEY_LOCAL_MACHINE\Software\Corvane Corp, taken away for the test (a copy waits below a
+// scratch key) and put back at the end, with "Common Files" naming the given PDF/A library. Tests
+// using it run under LOCK pdfa_library.
+class PdfaLibraryRegistration
+{
+public:
+    explicit PdfaLibraryRegistration(const std::string& library);
+    ~PdfaLibraryRegistration();
+    PdfaLibraryRegistration(const PdfaLibraryRegistration&) = delete;
+    PdfaLibraryRegistration& operator=(const PdfaLibraryRegistration&) = delete;
+
+private:
+    testing_support::ScratchKey m_backup;
+    bool m_saved;
+};
 
 // One run of Pagenta.exe.
 struct HostRun
@@ -59,6 +76,12 @@ protected:
     HostRun Init() const;
     // A result read back by tools/read-back.py (KIND pdf, rtf, xlsx or cells), as UTF-8.
     std::string ReadBack(const std::string& kind, const std::string& file) const;
+    // A Linux command line's standard output ("{}" in it stands for file's Linux path).
+    std::string LinuxOutput(const std::string& command, const std::string& file) const;
+    // The engine folder's ReferenceEngine.log; empty when there is none.
+    std::string EngineLog() const;
+    // The Linux path of a Windows path of this test.
+    std::string Unix(const std::string& path) const;
 
     testing_support::ScratchDir dir;
     testing_support::ScratchKey engineRoot{ "engines" };
