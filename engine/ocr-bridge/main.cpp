@@ -3,6 +3,7 @@
 // once per document; see Arguments.h for the command line and ExitStatus.h for the results.
 #include "Arguments.h"
 #include "ExitStatus.h"
+#include "MachineWorkers.h"
 #include "PartialFile.h"
 #include "Recognizer.h"
 #include "RtfWriter.h"
@@ -129,8 +130,9 @@ int Run(const Arguments& a)
     job.language = a.language;
     job.tessdata = a.tessdata;
     job.pageSegmentation = a.pageSegmentation;
-    unsigned processors = std::thread::hardware_concurrency();
-    job.workers = a.jobs ? a.jobs : (processors ? processors : 1);
+    const MachineWorkers workers = WorkersForDocument(a.jobs, job.images, pdf);
+    job.workers = workers.choice.workers;
+    std::fprintf(stderr, "ocr-bridge: %s\n", workers.Describe().c_str());
     job.hasDeadline = a.deadlineSeconds > 0;
     job.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(a.deadlineSeconds);
     if (pdf) {
