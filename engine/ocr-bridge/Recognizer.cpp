@@ -1,4 +1,5 @@
 #include "Recognizer.h"
+#include "WorkerCount.h"
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/renderer.h>
@@ -28,7 +29,8 @@ class Pool
 {
 public:
     Pool(const RecognitionJob& job, size_t workers, std::unique_ptr<tesseract::TessBaseAPI> first)
-        : m_job(job), m_results(job.images.size()), m_engineLimit(2 * workers)
+        : m_job(job), m_results(job.images.size()),
+          m_engineLimit(workers + SpareEnginesFor(workers, !job.pdfBase.empty()))
     {
         m_idle.push_back(first.get());
         m_engines.push_back(std::move(first));
