@@ -13,6 +13,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace ocr_bridge {
 
@@ -21,6 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool StartEngine(tesseract::TessBaseAPI& api, const RecognitionJob& job);
+std::unique_ptr<tesseract::TessBaseAPI> KeptEngine(const RecognitionJob& job);
 
 // Shared by the workers of one document. A recognised page needs its engine until the page has
 // gone into the PDF, in page order; a worker whose page must wait for an earlier one leaves the
@@ -75,8 +78,12 @@ public:
             }
         }
         if (!make) return true;
-        std::unique_ptr<tesseract::TessBaseAPI> engine(new tesseract::TessBaseAPI);
-        bool started = StartEngine(*engine, m_job);
+        std::unique_ptr<tesseract::TessBaseAPI> engine = KeptEngine(m_job);
+        bool started = engine != nullptr;
+        if (!started) {
+            engine.reset(new tesseract::TessBaseAPI);
+            started = StartEngine(*engine, m_job);
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_starting;
         api = engine.get();
@@ -138,6 +145,13 @@ public:
 
     void Store(size_t page, PageResult result) { m_results[page] = std::move(result); }
 
+    // The engines, each cleared, once every worker has ended.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> TakeEngines()
+    {
+        for (auto& e : m_engines) e->Clear();
+        return std::move(m_engines);
+    }
+
     RecognitionOutcome Outcome()
     {
         RecognitionOutcome o;
@@ -195,13 +209,58 @@ bool Cancelled(void* pool, int /*words*/) { return static_cast<Pool*>(pool)->Abo
 // Tesseract's own messages would reach the adaptor's console; the exit status says what failed.
 void Quiet(tesseract::TessBaseAPI& api) { api.SetVariable("debug_file", "/dev/null"); }
 
+// What a document sets on an engine with its language data loaded, whether started for it or kept
+// from an earlier document.
+void PrepareEngine(tesseract::TessBaseAPI& api, const RecognitionJob& job)
+{
+    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.pageSegmentation));
+}
+
 bool StartEngine(tesseract::TessBaseAPI& api, const RecognitionJob& job)
 {
     Quiet(api);
     if (api.Init(job.tessdata.empty() ? nullptr : job.tessdata.c_str(), job.language.c_str()) != 0) return false;
     Quiet(api);
-    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.pageSegmentation));
+    PrepareEngine(api, job);
     return true;
+}
+
+// The engines the warm recogniser keeps between documents: those of the last language list and
+// data folder, with their language data loaded. Another list frees them.
+struct KeptEngines
+{
+    bool keeping = false;
+    std::string key;
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines;
+    std::mutex mutex;
+};
+KeptEngines g_kept;
+
+std::string EngineKey(const RecognitionJob& job) { return job.language + '\n' + job.tessdata; }
+
+std::unique_ptr<tesseract::TessBaseAPI> KeptEngine(const RecognitionJob& job)
+{
+    std::unique_ptr<tesseract::TessBaseAPI> engine;
+    {
+        std::lock_guard<std::mutex> lock(g_kept.mutex);
+        if (!g_kept.keeping || g_kept.key != EngineKey(job) || g_kept.engines.empty()) return nullptr;
+        engine = std::move(g_kept.engines.back());
+        g_kept.engines.pop_back();
+    }
+    PrepareEngine(*engine, job);
+    return engine;
+}
+
+void KeepEngines(const RecognitionJob& job, std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines)
+{
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> others;
+    std::lock_guard<std::mutex> lock(g_kept.mutex);
+    if (!g_kept.keeping) return;
+    if (g_kept.key != EngineKey(job)) {
+        others.swap(g_kept.engines);
+        g_kept.key = EngineKey(job);
+    }
+    for (auto& e : engines) g_kept.engines.push_back(std::move(e));
 }
 
 PageResult Extract(tesseract::TessBaseAPI& api)
@@ -280,15 +339,30 @@ void Work(Pool& pool)
 
 } // namespace
 
+void KeepEnginesBetweenDocuments()
+{
+    std::lock_guard<std::mutex> lock(g_kept.mutex);
+    g_kept.keeping = true;
+}
+
 bool LanguageAvailable(const std::string& language, const std::string& tessdata, std::string& error)
 {
-    tesseract::TessBaseAPI api;
     RecognitionJob job;
     job.language = language;
     job.tessdata = tessdata;
-    if (StartEngine(api, job)) return true;
-    error = "no language data for " + language;
-    return false;
+    std::unique_ptr<tesseract::TessBaseAPI> api = KeptEngine(job);
+    if (!api) {
+        api.reset(new tesseract::TessBaseAPI);
+        if (!StartEngine(*api, job)) {
+            error = "no language data for " + language;
+            return false;
+        }
+    }
+    // The warm recogniser's check starts the first engine of the documents to come.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> one;
+    one.push_back(std::move(api));
+    KeepEngines(job, std::move(one));
+    return true;
 }
 
 RecognitionOutcome Recognise(const RecognitionJob& job)
@@ -296,9 +370,11 @@ RecognitionOutcome Recognise(const RecognitionJob& job)
     const size_t workers = std::max<size_t>(1, std::min<size_t>(job.workers, job.images.size()));
     // The first engine starts here: a missing language fails before any worker runs, and the PDF
     // renderer needs the data folder it found.
-    std::unique_ptr<tesseract::TessBaseAPI> first(new tesseract::TessBaseAPI);
+    std::unique_ptr<tesseract::TessBaseAPI> first = KeptEngine(job);
+    const bool kept = first != nullptr;
+    if (!kept) first.reset(new tesseract::TessBaseAPI);
     tesseract::TessBaseAPI& firstEngine = *first;
-    const bool started = StartEngine(firstEngine, job);
+    const bool started = kept || StartEngine(firstEngine, job);
     Pool pool(job, workers, std::move(first));
     if (!started) {
         pool.Fail(kExitLanguageMissing, "no language data for " + job.language);
@@ -314,6 +390,7 @@ RecognitionOutcome Recognise(const RecognitionJob& job)
         pool.renderer = renderer.get();
     }
 
+    const Clock::time_point start = Clock::now();
     std::vector<std::thread> threads;
     for (size_t i = 0; i < workers; ++i) {
         try {
@@ -332,7 +409,16 @@ RecognitionOutcome Recognise(const RecognitionJob& job)
     }
     // Closes the PDF file before the caller renames it.
     renderer.reset();
-    return pool.Outcome();
+    RecognitionOutcome outcome = pool.Outcome();
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines = pool.TakeEngines();
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "ocr-bridge: recognised %zu pages with %zu workers and %zu engines in %.3f s, peak memory %ld MiB\n",
+                 job.images.size(), std::max<size_t>(1, threads.size()), engines.size(),
+                 std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss / 1024);
+    // An engine that failed to start has no language data to keep.
+    if (outcome.status != kExitLanguageMissing) KeepEngines(job, std::move(engines));
+    return outcome;
 }
 
 } // namespace ocr_bridge

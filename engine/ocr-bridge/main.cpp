@@ -7,6 +7,7 @@
 #include "PartialFile.h"
 #include "Recognizer.h"
 #include "RtfWriter.h"
+#include "Server.h"
 #include "WorkbookWriter.h"
 #include <tesseract/baseapi.h>
 #include <leptonica/allheaders.h>
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
 {
     LimitOpenMpThreads(argv);
     setMsgSeverity(L_SEVERITY_NONE);
+    if (IsServeCommand(argc, argv)) return Serve(argc, argv, Run);
     Arguments a;
     std::string error;
     if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), a, error)) {
