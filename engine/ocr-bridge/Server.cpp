@@ -112,6 +112,9 @@ int RunRequest(const std::vector<std::string>& args, DocumentRun run)
 {
     // Nothing of the host's pipes stays open here but the error output: whoever reads the host's
     // output must not wait for the server too.
+    // Nor any other descriptor that Wine left open to its child.
+    if (ready > STDERR_FILENO + 1) close_range(STDERR_FILENO + 1, static_cast<unsigned>(ready) - 1, 0);
+    close_range(static_cast<unsigned>(ready) + 1, ~0u, 0);
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
         dup2(null, STDIN_FILENO);
