@@ -392,7 +392,10 @@ RecognitionOutcome Recognise(const RecognitionJob& job)
 
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < workers; ++i) {
+    // One worker works on the calling thread: the warm recogniser's one-page documents then run on
+    // the thread that already used the engine (measured: a thread of its own for each document made
+    // its page 0.1 to 0.3 s slower).
+    for (size_t i = 0; workers > 1 && i < workers; ++i) {
         try {
             threads.emplace_back([&pool] { Work(pool); });
         } catch (const std::system_error&) {
