@@ -3,20 +3,30 @@
 #   (a) the same 300 dpi A4 pages through the tesseract command, page by page (one process per
 #       page, one thread each: OMP_THREAD_LIMIT=1), and through Pagenta.exe, DUDERIZ.dll, the
 #       reference ZELOCR.dll and ocr-bridge with one worker, as one document: the plug-in path's
-#       time over Tesseract's (goal: at most 1.02);
-#   (b) the same document with one worker per processor: Tesseract's page-by-page time over the
-#       plug-in path's, the parallel speed-up (goal: at least 4.7 on 15 cores).
+#       time over Tesseract's (goal: at most 1.00);
+#   (b) the same document with the default workers (jobs = 0): the worker count the recogniser
+#       chose, the speed-up, the parallel efficiency (serial / (workers x parallel); goal: at least
+#       0.9), and OCRmyPDF -j WORKERS --output-type pdf where the ocrmypdf command is installed
+#       (goal: the plug-in path at most 0.6 of it);
+#   (c) one file per page: every page its own document (its own adaptor call), through the warm
+#       recogniser and through a recogniser that refuses to serve (a run per document, as before
+#       the warm recogniser): over the one-document time with one worker (goal: at most 1.1), and
+#       the fixed cost per document;
+#   (d) peak memory of the recogniser: one worker, and the default workers on --memory-pages pages
+#       (64 by default), over engines x one worker's peak (goal: at most 1.1).
 # The plug-in path is timed from the start of Pagenta.exe to its end: Wine's start, apiInit with
-# the engine's start, the conversion. It prints ratios and the processor count, and asserts nothing.
-# Usage: bench/recognition-bench.sh [--pages N] [--format text|pdf] [--repeat N]
+# the engine's start, the conversion. The recogniser reports its workers, engines and peak memory
+# on its error output, which the bench reads. It prints ratios and asserts nothing.
+# Usage: bench/recognition-bench.sh [--pages N] [--format text|pdf] [--repeat N] [--memory-pages N]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-pages=16 format=text repeat=3
+pages=16 format=text repeat=3 memory_pages=64
 while [ $# -gt 0 ]; do
   case "$1" in
     --pages) pages=$2; shift 2 ;;
     --format) format=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
+    --memory-pages) memory_pages=$2; shift 2 ;;
     *) echo "recognition-bench: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -25,7 +35,8 @@ case "$format" in text) index=0 ext=txt ;; pdf) index=1 ext=pdf ;; *) echo "form
 if [ -z "${DUDERIZ_BENCH_DISPLAY:-}" ]; then
   keys='HKCU\Software\DudeRizBenchP4'
   bash scripts/install-reference-engine.sh --dest build/bench-p4/install --engine-root "$keys\\Engine" >/dev/null
-  DUDERIZ_BENCH_DISPLAY=1 exec xvfb-run -a bash "$0" --pages "$pages" --format "$format" --repeat "$repeat"
+  DUDERIZ_BENCH_DISPLAY=1 exec xvfb-run -a bash "$0" --pages "$pages" --format "$format" --repeat "$repeat" \
+    --memory-pages "$memory_pages"
 fi
 
 keys='HKCU\Software\DudeRizBenchP4'
@@ -43,16 +54,30 @@ now() { date +%s.%N; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-rm -rf "$work/pages" "$work/cli" "$work/plugin" && mkdir -p "$work/pages" "$work/cli" "$work/plugin"
+# A recogniser that refuses the warm server, so that the adaptor runs it once per document.
+cat >"$install/Engine/cold-bridge" <<'SCRIPT'
+#!/bin/sh
+[ "$1" = --serve ] && exit 2
+exec "$(dirname "$0")/ocr-bridge" "$@"
+SCRIPT
+chmod +x "$install/Engine/cold-bridge"
+
+rm -rf "$work/pages" "$work/cli" "$work/plugin" "$work/ocrmypdf" "$work/log"
+mkdir -p "$work/pages" "$work/cli" "$work/plugin" "$work/ocrmypdf" "$work/log"
 descriptions=(scripts/main-job-pages/page*.txt)
-images=() winimages=()
-for ((n = 1; n <= pages; n++)); do
+most=$(( pages > memory_pages ? pages : memory_pages ))
+images=() winimages=() allwin=()
+for ((n = 1; n <= most; n++)); do
   page=$(printf '%s/pages/page%02d.png' "$work" "$n")
-  tools/render-page.sh "${descriptions[$(( (n - 1) % ${#descriptions[@]} ))]}" "$page"
-  images+=("$page") winimages+=("$(winpath "$page")")
+  if [ "$n" -le "${#descriptions[@]}" ]; then
+    tools/render-page.sh "${descriptions[$(( n - 1 ))]}" "$page"
+  else
+    cp "$work/pages/$(printf 'page%02d.png' $(( (n - 1) % ${#descriptions[@]} + 1 )))" "$page"
+  fi
+  allwin+=("$(winpath "$page")")
+  [ "$n" -le "$pages" ] && images+=("$page") winimages+=("$(winpath "$page")")
 done
 setting Format REG_DWORD "$index"
-setting 'Page Single File' REG_DWORD 0
 setting 'Primary Language' REG_SZ '1,English,1'
 
 tesseract_alone() {
@@ -66,14 +91,43 @@ tesseract_alone() {
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
+# plugin_path NAME JOBS RECOGNISER PAGES_PER_DOCUMENT(0: all) IMAGE...: the seconds; the
+# recogniser's error output in log/NAME.
 plugin_path() {
-  local jobs=$1 start end
-  sed -i "s/^jobs *=.*/jobs = $jobs/" "$conf"
+  local name=$1 jobs=$2 recogniser=$3 per=$4 start end outs=() i
+  shift 4
+  sed -i "s/^jobs *=.*/jobs = $jobs/; s/^recogniser *=.*/recogniser = $recogniser/" "$conf"
+  if [ "$per" = 0 ]; then
+    setting 'Page Single File' REG_DWORD 0
+    outs=(--out "$(winpath "$work/plugin")\\$name.")
+  else
+    setting 'Page Single File' REG_DWORD 1
+    setting PagesToFile REG_DWORD "$per"
+    for ((i = 1; i <= $#; i += per)); do outs+=(--out "$(winpath "$work/plugin")\\$name-$i."); done
+  fi
   start=$(now)
-  "$run" "$install/Pagenta.exe" ocr "${winimages[@]}" --out "$(winpath "$work/plugin")\\doc$jobs." \
-    --engine-root "$keys\\Engine" --plugin-key "$keys\\Plugin" >/dev/null
+  "$run" "$install/Pagenta.exe" ocr "$@" "${outs[@]}" --engine-root "$keys\\Engine" --plugin-key "$keys\\Plugin" \
+    >/dev/null 2>"$work/log/$name"
   end=$(now)
-  [ -s "$work/plugin/doc$jobs.$ext" ] || { echo "recognition-bench: the plug-in path wrote no doc$jobs.$ext" >&2; exit 1; }
+  [ -s "$work/plugin/$name.$ext" ] || [ -s "$work/plugin/$name-1.$ext" ] ||
+    { echo "recognition-bench: the plug-in path wrote no $name.$ext" >&2; exit 1; }
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+
+# From a recogniser's error output: the seconds of recognition summed over its documents.
+recognising() { sed -n 's/.*recognised [0-9]* pages with .* in \([0-9.]*\) s,.*/\1/p' "$1" | awk '{ s += $1 } END { print s + 0 }'; }
+# From a recogniser's error output: the last document's workers, engines, peak MiB.
+used() { sed -n 's/.*recognised [0-9]* pages with \([0-9]*\) workers and \([0-9]*\) engines in .* peak memory \([0-9]*\) MiB/\1 \2 \3/p' "$1" | tail -n 1; }
+
+have_ocrmypdf=no
+command -v ocrmypdf >/dev/null 2>&1 && have_ocrmypdf=yes
+ocrmypdf_run() {
+  local workers=$1 start end
+  convert "${images[@]}" -density 300 -units PixelsPerInch "$work/ocrmypdf/in.pdf"
+  start=$(now)
+  OMP_THREAD_LIMIT=1 ocrmypdf -q -j "$workers" --output-type pdf -l "$language" --tesseract-pagesegmode "$psm" \
+    "$work/ocrmypdf/in.pdf" "$work/ocrmypdf/out.pdf" >/dev/null 2>&1
+  end=$(now)
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
@@ -81,19 +135,36 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 load_start=$(load)
 # The wineserver and the prefix are up before the first timing.
 "$run" cmd /c exit </dev/null >/dev/null 2>&1 || true
-cli=() one=() all=()
+cli=() one=() all=() warm=() cold=() ocr=() rec_one=() rec_warm=() rec_cold=()
 for ((r = 0; r < repeat; r++)); do
   cli+=("$(tesseract_alone)")
-  one+=("$(plugin_path 1)")
-  all+=("$(plugin_path 0)")
+  one+=("$(plugin_path doc1 1 ocr-bridge 0 "${winimages[@]}")")
+  rec_one+=("$(recognising "$work/log/doc1")")
+  all+=("$(plugin_path doc0 0 ocr-bridge 0 "${winimages[@]}")")
+  warm+=("$(plugin_path warm 0 ocr-bridge 1 "${winimages[@]}")")
+  rec_warm+=("$(recognising "$work/log/warm")")
+  cold+=("$(plugin_path cold 0 cold-bridge 1 "${winimages[@]}")")
+  rec_cold+=("$(recognising "$work/log/cold")")
+  if [ $have_ocrmypdf = yes ]; then
+    read -r w _ _ < <(used "$work/log/doc0")
+    ocr+=("$(ocrmypdf_run "$w")")
+  fi
 done
-sed -i "s/^jobs *=.*/jobs = 0/" "$conf"
+plugin_path memory 0 ocr-bridge 0 "${allwin[@]:0:$memory_pages}" >/dev/null
+sed -i "s/^jobs *=.*/jobs = 0/; s/^recogniser *=.*/recogniser = ocr-bridge/" "$conf"
+setting 'Page Single File' REG_DWORD 0
 DUDERIZ_BUILD=build/mingw-i686 tools/winestop.sh
 
 load_end=$(load)
 t_cli=$(printf '%s\n' "${cli[@]}" | median)
 t_one=$(printf '%s\n' "${one[@]}" | median)
 t_all=$(printf '%s\n' "${all[@]}" | median)
+t_warm=$(printf '%s\n' "${warm[@]}" | median)
+t_cold=$(printf '%s\n' "${cold[@]}" | median)
+read -r workers engines peak_all < <(used "$work/log/doc0")
+read -r _ _ peak_one < <(used "$work/log/doc1")
+read -r mem_workers mem_engines peak_mem < <(used "$work/log/memory")
+choice=$(grep -o 'workers: .*' "$work/log/doc0" | tail -n 1)
 
 # The plug-in path must have read what Tesseract alone read.
 same=yes
@@ -103,15 +174,46 @@ if [ "$format" = text ]; then
     want=$(tr -d '\f' <"$cli_page")
     got=$(awk -v RS='\f' -v n="$n" 'NR == n' "$work/plugin/doc0.txt")
     [ "$want" = "$got" ] || same=no
+    [ "$want" = "$(tr -d '\f' <"$work/plugin/warm-$n.txt")" ] || same=no
+    [ "$want" = "$(tr -d '\f' <"$work/plugin/cold-$n.txt")" ] || same=no
   done
   cmp -s "$work/plugin/doc0.txt" "$work/plugin/doc1.txt" || same=no
 fi
 
-cores=$(nproc)
-echo "P4: $pages pages of 300 dpi A4, format $format, language $language, page segmentation $psm; $cores processors; median of $repeat run(s)"
-echo "  (a) plug-in path, one worker / tesseract page by page:      $(ratio "$t_one" "$t_cli")   (goal <= 1.02)"
-echo "  (b) tesseract page by page / plug-in path, $cores workers:      $(ratio "$t_cli" "$t_all")   (goal >= 4.7)"
-echo "      plug-in path, one worker / plug-in path, $cores workers:    $(ratio "$t_one" "$t_all")"
-[ "$format" = text ] && echo "  same text as tesseract alone, serial and parallel alike: $same"
+per_doc() { awk -v a="$1" -v b="$2" -v n="$pages" 'BEGIN { printf "%.0f", (a - b) / (n - 1) * 1000 }'; }
+# Per round: the time outside recognition of one file per page beyond that of one document, per
+# further document; the median of the rounds.
+outside() {
+  local -n t=$1 rec=$2
+  for ((r = 0; r < repeat; r++)); do
+    awk -v a="${t[$r]}" -v ra="${rec[$r]}" -v b="${one[$r]}" -v rb="${rec_one[$r]}" -v n="$pages" \
+      'BEGIN { print ((a - ra) - (b - rb)) / (n - 1) * 1000 }'
+  done | median | awk '{ printf "%.0f", $1 }'
+}
+t_rec_one=$(printf '%s\n' "${rec_one[@]}" | median)
+t_rec_warm=$(printf '%s\n' "${rec_warm[@]}" | median)
+echo "P4: $pages pages of 300 dpi A4, format $format, language $language, page segmentation $psm; $(nproc) processors" \
+     "($(nproc --all) installed); median of $repeat run(s)"
+echo "  default workers: $choice"
+echo "  (a) plug-in path, one worker / tesseract page by page:          $(ratio "$t_one" "$t_cli")   (goal <= 1.00)"
+echo "  (b) plug-in path, $workers workers / one worker:                   $(ratio "$t_all" "$t_one")   (speed-up $(ratio "$t_one" "$t_all"))"
+echo "      parallel efficiency, one worker / ($workers x $workers workers):       $(ratio "$t_one" "$(awk -v a="$t_all" -v w="$workers" 'BEGIN { print a * w }')")   (goal >= 0.9)"
+echo "      tesseract page by page / plug-in path, $workers workers:         $(ratio "$t_cli" "$t_all")"
+if [ $have_ocrmypdf = yes ]; then
+  t_ocr=$(printf '%s\n' "${ocr[@]}" | median)
+  echo "      plug-in path, $workers workers / OCRmyPDF -j $workers --output-type pdf: $(ratio "$t_all" "$t_ocr")   (goal <= 0.6)"
+else
+  echo "      OCRmyPDF: not installed (Debian's ocrmypdf), no comparison"
+fi
+echo "  (c) one file per page, warm recogniser / one document, one worker: $(ratio "$t_warm" "$t_one")   (goal <= 1.1)"
+echo "      one file per page, a run per document / one document:        $(ratio "$t_cold" "$t_one")"
+echo "      cost per further document: warm $(per_doc "$t_warm" "$t_one") ms, a run per document $(per_doc "$t_cold" "$t_one") ms"
+echo "        of it outside recognition (the fixed cost): warm $(outside warm rec_warm) ms, a run per document $(outside cold rec_cold) ms (goal < 50 ms)"
+echo "        recognition of a page as its own document / in one document:  $(ratio "$t_rec_warm" "$t_rec_one")"
+echo "      seconds: one document, one worker $t_one; one file per page, warm $t_warm, a run per document $t_cold"
+echo "  (d) peak memory: one worker $peak_one MiB; $workers workers ($engines engines) on $pages pages $peak_all MiB;" \
+     "$mem_workers workers ($mem_engines engines) on $memory_pages pages $peak_mem MiB"
+echo "      $memory_pages pages / ($mem_engines engines x one worker's peak):        $(ratio "$peak_mem" "$(( mem_engines * peak_one ))")   (goal <= 1.1)"
+[ "$format" = text ] && echo "  same text as tesseract alone, serial, parallel and one file per page alike: $same"
 echo "  load average (1, 5, 15 min) at the start: $load_start; at the end: $load_end"
 exit 0

@@ -1,5 +1,6 @@
 #include "Recognizer.h"
 #include "Arguments.h"
+#include "WorkerCount.h"
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/renderer.h>
@@ -17,6 +18,8 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace ocr_bridge {
 
@@ -25,6 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool StartEngine(tesseract::TessBaseAPI& api, const RecognitionJob& job);
+std::unique_ptr<tesseract::TessBaseAPI> KeptEngine(const RecognitionJob& job);
 
 // Shared by the workers of one document. A recognised page needs its engine until the page has
 // gone into the PDF, in page order; a worker whose page must wait for an earlier one leaves the
@@ -33,7 +37,8 @@ class Pool
 {
 public:
     Pool(const RecognitionJob& job, size_t workers, std::unique_ptr<tesseract::TessBaseAPI> first)
-        : m_job(job), m_results(job.images.size()), m_engineLimit(2 * workers)
+        : m_job(job), m_results(job.images.size()),
+          m_engineLimit(workers + SpareEnginesFor(workers, !job.pdfBase.empty()))
     {
         m_idle.push_back(first.get());
         m_engines.push_back(std::move(first));
@@ -78,8 +83,12 @@ public:
             }
         }
         if (!make) return true;
-        std::unique_ptr<tesseract::TessBaseAPI> engine(new tesseract::TessBaseAPI);
-        bool started = StartEngine(*engine, m_job);
+        std::unique_ptr<tesseract::TessBaseAPI> engine = KeptEngine(m_job);
+        bool started = engine != nullptr;
+        if (!started) {
+            engine.reset(new tesseract::TessBaseAPI);
+            started = StartEngine(*engine, m_job);
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_starting;
         api = engine.get();
@@ -140,6 +149,13 @@ public:
     }
 
     void Store(size_t page, PageResult result) { m_results[page] = std::move(result); }
+
+    // The engines, each cleared, once every worker has ended.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> TakeEngines()
+    {
+        for (auto& e : m_engines) e->Clear();
+        return std::move(m_engines);
+    }
 
     RecognitionOutcome Outcome()
     {
@@ -209,14 +225,59 @@ bool AllLanguagesLoaded(tesseract::TessBaseAPI& api, const std::string& language
     return true;
 }
 
+// What a document sets on an engine with its language data loaded, whether started for it or kept
+// from an earlier document.
+void PrepareEngine(tesseract::TessBaseAPI& api, const RecognitionJob& job)
+{
+    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.pageSegmentation));
+}
+
 bool StartEngine(tesseract::TessBaseAPI& api, const RecognitionJob& job)
 {
     Quiet(api);
     if (api.Init(job.tessdata.empty() ? nullptr : job.tessdata.c_str(), job.language.c_str()) != 0) return false;
     Quiet(api);
     if (!AllLanguagesLoaded(api, job.language)) return false;
-    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.pageSegmentation));
+    PrepareEngine(api, job);
     return true;
+}
+
+// The engines the warm recogniser keeps between documents: those of the last language list and
+// data folder, with their language data loaded. Another list frees them.
+struct KeptEngines
+{
+    bool keeping = false;
+    std::string key;
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines;
+    std::mutex mutex;
+};
+KeptEngines g_kept;
+
+std::string EngineKey(const RecognitionJob& job) { return job.language + '\n' + job.tessdata; }
+
+std::unique_ptr<tesseract::TessBaseAPI> KeptEngine(const RecognitionJob& job)
+{
+    std::unique_ptr<tesseract::TessBaseAPI> engine;
+    {
+        std::lock_guard<std::mutex> lock(g_kept.mutex);
+        if (!g_kept.keeping || g_kept.key != EngineKey(job) || g_kept.engines.empty()) return nullptr;
+        engine = std::move(g_kept.engines.back());
+        g_kept.engines.pop_back();
+    }
+    PrepareEngine(*engine, job);
+    return engine;
+}
+
+void KeepEngines(const RecognitionJob& job, std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines)
+{
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> others;
+    std::lock_guard<std::mutex> lock(g_kept.mutex);
+    if (!g_kept.keeping) return;
+    if (g_kept.key != EngineKey(job)) {
+        others.swap(g_kept.engines);
+        g_kept.key = EngineKey(job);
+    }
+    for (auto& e : engines) g_kept.engines.push_back(std::move(e));
 }
 
 PageResult Extract(tesseract::TessBaseAPI& api)
@@ -619,15 +680,30 @@ void Work(Pool& pool)
 
 } // namespace
 
+void KeepEnginesBetweenDocuments()
+{
+    std::lock_guard<std::mutex> lock(g_kept.mutex);
+    g_kept.keeping = true;
+}
+
 bool LanguageAvailable(const std::string& language, const std::string& tessdata, std::string& error)
 {
-    tesseract::TessBaseAPI api;
     RecognitionJob job;
     job.language = language;
     job.tessdata = tessdata;
-    if (StartEngine(api, job)) return true;
-    error = "no language data for " + language;
-    return false;
+    std::unique_ptr<tesseract::TessBaseAPI> api = KeptEngine(job);
+    if (!api) {
+        api.reset(new tesseract::TessBaseAPI);
+        if (!StartEngine(*api, job)) {
+            error = "no language data for " + language;
+            return false;
+        }
+    }
+    // The warm recogniser's check starts the first engine of the documents to come.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> one;
+    one.push_back(std::move(api));
+    KeepEngines(job, std::move(one));
+    return true;
 }
 
 bool OrientationAvailable(const std::string& tessdata, std::string& error)
@@ -650,9 +726,11 @@ RecognitionOutcome Recognise(const RecognitionJob& document)
     const size_t workers = std::max<size_t>(1, std::min<size_t>(job.workers, job.images.size()));
     // The first engine starts here: a missing language fails before any worker runs, and the PDF
     // renderer needs the data folder it found.
-    std::unique_ptr<tesseract::TessBaseAPI> first(new tesseract::TessBaseAPI);
+    std::unique_ptr<tesseract::TessBaseAPI> first = KeptEngine(job);
+    const bool kept = first != nullptr;
+    if (!kept) first.reset(new tesseract::TessBaseAPI);
     tesseract::TessBaseAPI& firstEngine = *first;
-    const bool started = StartEngine(firstEngine, job);
+    const bool started = kept || StartEngine(firstEngine, job);
     Pool pool(job, workers, std::move(first));
     if (!started) {
         pool.Fail(kExitLanguageMissing, "no language data for " + job.language);
@@ -668,8 +746,12 @@ RecognitionOutcome Recognise(const RecognitionJob& document)
         pool.renderer = renderer.get();
     }
 
+    const Clock::time_point start = Clock::now();
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < workers; ++i) {
+    // One worker works on the calling thread: the warm recogniser's one-page documents then run on
+    // the thread that already used the engine (measured: a thread of its own for each document made
+    // its page 0.1 to 0.3 s slower).
+    for (size_t i = 0; workers > 1 && i < workers; ++i) {
         try {
             threads.emplace_back([&pool] { Work(pool); });
         } catch (const std::system_error&) {
@@ -687,7 +769,16 @@ RecognitionOutcome Recognise(const RecognitionJob& document)
     // Closes the PDF file before the caller renames it.
     renderer.reset();
     RemovePageCopies(&job);
-    return pool.Outcome();
+    RecognitionOutcome outcome = pool.Outcome();
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines = pool.TakeEngines();
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "ocr-bridge: recognised %zu pages with %zu workers and %zu engines in %.3f s, peak memory %ld MiB\n",
+                 job.images.size(), std::max<size_t>(1, threads.size()), engines.size(),
+                 std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss / 1024);
+    // An engine that failed to start has no language data to keep.
+    if (outcome.status != kExitLanguageMissing) KeepEngines(job, std::move(engines));
+    return outcome;
 }
 
 } // namespace ocr_bridge

@@ -45,6 +45,10 @@ struct RecognitionOutcome
 
 RecognitionOutcome Recognise(const RecognitionJob& job);
 
+// From now on the engines of a document stay, with their language data loaded, for the next
+// document of the same language list (the warm recogniser); by default they end with the document.
+void KeepEnginesBetweenDocuments();
+
 // Whether Tesseract can start with the language list (its data files are installed).
 bool LanguageAvailable(const std::string& language, const std::string& tessdata, std::string& error);
 // Whether the orientation data (osd.traineddata) is installed.

@@ -5,9 +5,11 @@
 #include "ExitStatus.h"
 #include "FailureLog.h"
 #include "FinishedFile.h"
+#include "MachineWorkers.h"
 #include "PartialFile.h"
 #include "Recognizer.h"
 #include "RtfWriter.h"
+#include "Server.h"
 #include "WorkbookWriter.h"
 #include <tesseract/baseapi.h>
 #include <leptonica/allheaders.h>
@@ -152,8 +154,9 @@ int Run(const Arguments& a)
     job.deskew = a.deskew;
     job.pageDeadlinePerMegapixel = a.pageDeadlinePerMegapixel;
     job.pageDeadlineMinimum = a.pageDeadlineMinimum;
-    unsigned processors = std::thread::hardware_concurrency();
-    job.workers = a.jobs ? a.jobs : (processors ? processors : 1);
+    const MachineWorkers workers = WorkersForDocument(a.jobs, job.images, pdf);
+    job.workers = workers.choice.workers;
+    std::fprintf(stderr, "ocr-bridge: %s\n", workers.Describe().c_str());
     job.hasDeadline = a.deadlineSeconds > 0;
     job.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(a.deadlineSeconds);
     if (pdf) {
@@ -207,6 +210,7 @@ int main(int argc, char** argv)
     EndWithParent();
     LimitOpenMpThreads(argv);
     setMsgSeverity(L_SEVERITY_NONE);
+    if (IsServeCommand(argc, argv)) return Serve(argc, argv, Run);
     Arguments a;
     std::string error;
     if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), a, error)) {

@@ -17,7 +17,7 @@ enum InitFailure
 };
 
 // ZELMultiImage2File returns 0 only when the output file exists afterwards. Otherwise the
-// recogniser's exit status (2 to 7, see engine/ocr-bridge/ExitStatus.h), Wine's status for a
+// recogniser's exit status (2 to 7, see engine/protocol/ExitStatus.h), Wine's status for a
 // recogniser that could not start (0xC0000034) or was killed (255), or one of these:
 const int kDocNotStarted = 100;   // no successful ZELInitializeEngine
 const int kDocBadArgument = 101;  // no image list or output path

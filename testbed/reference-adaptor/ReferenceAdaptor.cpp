@@ -1,11 +1,13 @@
-// The reference ZELOCR.dll: the adaptor's seven entries over a real recogniser. Under Wine it runs
-// the native ocr-bridge (Tesseract) once per document and waits for it; the engine folder's
-// ReferenceEngine.conf names the recogniser and maps the engine's language codes to Tesseract
-// languages.
+// The reference ZELOCR.dll: the adaptor's seven entries over a real recogniser. Under Wine it starts
+// the native ocr-bridge (Tesseract) as a warm recogniser at each engine start and has it convert
+// one document after the other, or, with a recogniser that cannot serve, runs it once per document
+// and waits for it; the engine folder's ReferenceEngine.conf names the recogniser and maps the
+// engine's language codes to Tesseract languages.
 #include "AdaptorResults.h"
 #include "Arguments.h"
 #include "EngineConfig.h"
 #include "Guard.h"
+#include "WarmEngine.h"
 #include "WineBridge.h"
 #include <windows.h>
 #include <algorithm>
@@ -22,6 +24,9 @@ const size_t kInfoBlockBytes = 128;
 const DWORD kMaxConfigBytes = 64 * 1024;
 // The recogniser's longest deadline.
 const unsigned long long kMaxDeadlineSeconds = 7ull * 24 * 3600;
+// How long a warm recogniser may take beyond a document's deadline, and for the language check.
+const unsigned long long kDeadlineMarginSeconds = 60;
+const unsigned long long kCheckSeconds = 60;
 
 // Engine format codes (0 text, 1 RTF, 2 Excel, 3 PDF) as the recogniser's formats.
 const ocr_bridge::OutputFormat kFormats[] = { ocr_bridge::OutputFormat::Text, ocr_bridge::OutputFormat::Rtf,
@@ -35,8 +40,22 @@ struct Engine
     std::string recogniser; // Linux path
     std::wstring log;       // the engine folder's ReferenceEngine.log
     std::string unixLog;
+    WarmEngine warm;
+    bool warmWanted = false; // the recogniser serves: a server that ended is started again
 };
 Engine g_engine;
+
+// The recogniser's run of one command line (without the program's name): through the warm
+// recogniser when it serves, a new one when the last has ended, else a run of its own.
+DWORD RunRecogniser(const WineBridge& wine, const std::vector<std::string>& args, unsigned long long timeoutSeconds)
+{
+    if (g_engine.warmWanted && !g_engine.warm.Alive() && !g_engine.warm.Start(wine, g_engine.recogniser))
+        g_engine.warmWanted = false;
+    if (g_engine.warmWanted) return g_engine.warm.Run(args, timeoutSeconds);
+    std::vector<std::string> argv = { g_engine.recogniser };
+    argv.insert(argv.end(), args.begin(), args.end());
+    return wine.Run(argv);
+}
 
 std::wstring Wide(const std::string& utf8)
 {
@@ -154,6 +173,9 @@ bool IsFile(const wchar_t* path)
 int Initialize(const void* enginePathArea, void* infoBlock)
 {
     g_engine.ready = false;
+    // A new start reads the configuration again, so the server of the last one goes.
+    g_engine.warm.Stop();
+    g_engine.warmWanted = false;
     std::wstring enginePath;
     if (enginePathArea) {
         const wchar_t* area = static_cast<const wchar_t*>(enginePathArea);
@@ -175,11 +197,17 @@ int Initialize(const void* enginePathArea, void* infoBlock)
     std::string recogniser;
     if (!RecogniserPath(wine, folder, config.recogniser, recogniser))
         return FailInit(infoBlock, kFailRecogniser, "cannot map the recogniser's path " + config.recogniser);
-    std::vector<std::string> check = { recogniser, "--check", config.defaultLanguage };
+    g_engine.recogniser = recogniser;
+    g_engine.warmWanted = g_engine.warm.Start(wine, recogniser);
+    std::vector<std::string> check = { "--check", config.defaultLanguage };
     if (!config.tessdata.empty()) check.insert(check.end(), { "--tessdata", config.tessdata });
     // Without the orientation data every document would fail.
     if (config.orientation) check.push_back("--orient");
-    DWORD status = wine.Run(check);
+    DWORD status = RunRecogniser(wine, check, kCheckSeconds);
+    if (status != 0) {
+        g_engine.warm.Stop();
+        g_engine.warmWanted = false;
+    }
     if (status == 3)
         return FailInit(infoBlock, kFailLanguageData,
                         "no language data for " + config.defaultLanguage + (config.orientation ? " or osd" : ""));
@@ -187,7 +215,6 @@ int Initialize(const void* enginePathArea, void* infoBlock)
         return FailInit(infoBlock, kFailRecogniser, "the recogniser does not run: " + recogniser);
 
     g_engine.config = config;
-    g_engine.recogniser = recogniser;
     g_engine.log = folder + L"\\" + Wide(kLogFileName);
     if (!wine.ToUnix(g_engine.log, g_engine.unixLog)) g_engine.unixLog.clear();
     g_engine.ready = true;
@@ -215,7 +242,7 @@ int ConvertDocument(const wchar_t* imageList, int language, int format, const wc
         return kDocUnknownLanguage;
     }
 
-    std::vector<std::string> argv = { g_engine.recogniser, "--psm", std::to_string(config.pageSegmentation) };
+    std::vector<std::string> argv = { "--psm", std::to_string(config.pageSegmentation) };
     if (kFormats[format] == ocr_bridge::OutputFormat::Workbook && config.tablePageSegmentation)
         argv.insert(argv.end(), { "--table-psm", std::to_string(config.tablePageSegmentation) });
     if (config.orientation) argv.push_back("--orient");
@@ -223,9 +250,10 @@ int ConvertDocument(const wchar_t* imageList, int language, int format, const wc
     if (config.deadlinePerMegapixelMs || config.deadlineMinimumMs)
         argv.insert(argv.end(), { "--page-deadline-per-megapixel", std::to_string(config.deadlinePerMegapixelMs),
                                   "--page-deadline-minimum", std::to_string(config.deadlineMinimumMs) });
+    unsigned long long deadline = 0;
     if (config.deadlinePerPage) {
-        unsigned long long deadline = std::min<unsigned long long>(
-            kMaxDeadlineSeconds, static_cast<unsigned long long>(config.deadlinePerPage) * images.size());
+        deadline = std::min<unsigned long long>(kMaxDeadlineSeconds,
+                                                static_cast<unsigned long long>(config.deadlinePerPage) * images.size());
         argv.insert(argv.end(), { "--deadline", std::to_string(deadline) });
     }
     if (config.jobs) argv.insert(argv.end(), { "--jobs", std::to_string(config.jobs) });
@@ -241,7 +269,8 @@ int ConvertDocument(const wchar_t* imageList, int language, int format, const wc
         argv.push_back(unixImage);
     }
 
-    DWORD status = wine.Run(argv);
+    // The recogniser ends a run by itself shortly after its deadline; this waits a little longer.
+    DWORD status = RunRecogniser(wine, argv, deadline ? deadline + kDeadlineMarginSeconds : 0);
     // The recogniser logs its own failures; these it cannot.
     if (status == kSpawnProgramMissing) LogFailure(outputPath, "the recogniser " + g_engine.recogniser + " does not start");
     else if (status == kSpawnKilled) LogFailure(outputPath, "the recogniser ended abnormally (a signal, or its exit status 255)");
@@ -255,6 +284,14 @@ int ConvertDocument(const wchar_t* imageList, int language, int format, const wc
 
 // The plug-in calls the entries with the C calling convention.
 extern "C" {
+
+// Freed by the plug-in (not at the process's end, when Winsock may be gone): the warm recogniser
+// ends with its connection.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH && !reserved) g_engine.warm.Stop();
+    return TRUE;
+}
 
 int ZELInitializeEngine(void* enginePathArea, void* infoBlock)
 {

@@ -7,6 +7,10 @@
 #include <chrono>
 #include <iostream>
 #include <thread>
+#include <sched.h>
+#include <spawn.h>
+
+extern char** environ;
 
 namespace {
 
@@ -16,6 +20,39 @@ using namespace ocr_bridge;
 const char kPage[] = OCR_BRIDGE_TEST_PAGE;
 const char kColourPage[] = OCR_BRIDGE_TEST_PAGE_RGB;
 const char kBilevelPage[] = OCR_BRIDGE_TEST_PAGE_BILEVEL;
+
+// Runs the program under taskset with the processors, its error output into errors; its exit status
+// or -1.
+int RunBridgeOn(const std::string& processors, const std::vector<std::string>& args, const std::string& errors)
+{
+    std::vector<std::string> all = { "taskset", "-c", processors, kProgram };
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    int started = posix_spawnp(&pid, "taskset", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The processors this process may run on, in order.
+std::vector<int> OwnProcessors()
+{
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &set)) cpus.push_back(i);
+    return cpus;
+}
 
 class OcrBridgeProgram : public testing::Test
 {
@@ -67,6 +104,38 @@ TEST_F(OcrBridgeProgram, EachFailureHasItsStatusAndLeavesNoFile)
         EXPECT_EQ(c.status, RunBridge(args)) << c.what;
         std::vector<std::string> left = Names(dir);
         EXPECT_EQ(std::vector<std::string>{ "broken.png" }, left) << c.what << ": a file was left";
+    }
+}
+
+TEST_F(OcrBridgeProgram, TheDefaultWorkerCountFollowsTheAffinityMask)
+{
+    const std::vector<int> own = OwnProcessors();
+    // processors in the mask  pages  --jobs  the line's start
+    const struct { size_t processors; size_t pages; const char* jobs; const char* line; } cases[] = {
+        { 1, 3, nullptr, "workers: 1 by affinity (affinity 1," },
+        { 2, 3, nullptr, "workers: 2 by affinity (affinity 2," },
+        { 3, 2, nullptr, "workers: 2 by pages (affinity 3," },
+        { 1, 3, "3", "workers: 3 by jobs (jobs 3, affinity 1," },
+        { 2, 2, "4", "workers: 2 by pages (jobs 4, affinity 2," },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (own.size() < c.processors) {
+            ADD_FAILURE() << "this test needs " << c.processors << " processors, the process may use " << own.size();
+            continue;
+        }
+        std::string mask;
+        for (size_t i = 0; i < c.processors; ++i) mask += (i ? "," : "") + std::to_string(own[i]);
+        std::vector<std::string> args;
+        if (c.jobs) args = { "--jobs", c.jobs };
+        args.insert(args.end(), { "eng", "text", dir + "/out" });
+        args.insert(args.end(), c.pages, kPage);
+        const std::string errors = dir + "/errors";
+        EXPECT_EQ(kExitOk, RunBridgeOn(mask, args, errors)) << Read(errors);
+        const std::string text = Read(errors);
+        EXPECT_NE(std::string::npos, text.find(std::string("ocr-bridge: ") + c.line)) << text;
+        std::remove(errors.c_str());
+        std::remove((dir + "/out").c_str());
     }
 }
 

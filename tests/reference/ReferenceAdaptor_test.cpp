@@ -21,9 +21,11 @@ const unsigned char kSentinel = 0xAB;
 
 // Records its arguments one per line in <itself>.args. With --check it exits with the number in
 // <itself>.check (default 0); otherwise it creates the output unless <itself>.nowrite exists and
-// exits with the number in <itself>.status (default 0).
+// exits with the number in <itself>.status (default 0). Like a recogniser without the warm
+// server, it refuses --serve as an unknown option (status 2), so the adaptor runs it per call.
 const char kFakeRecogniser[] =
     "#!/bin/sh\n"
+    "[ \"$1\" = --serve ] && exit 2\n"
     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
     "if [ \"$1\" = --check ]; then exit $(cat \"$0.check\" 2>/dev/null || echo 0); fi\n"
     "while [ $# -gt 0 ] && [ \"$1\" != -- ]; do shift; done\n"

@@ -1,0 +1,184 @@
+#include "Server.h"
+#include "ExitStatus.h"
+#include "PartialFile.h"
+#include "Recognizer.h"
+#include "WarmProtocol.h"
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/pidfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace ocr_bridge {
+
+namespace {
+
+// A request is a document's command line; this is far beyond any page list the adaptor sends.
+const size_t kMaxRequestBytes = 64u << 20;
+// Where the kernel offers no process descriptor, how often the server looks for its host.
+const int kHostPollMs = 250;
+
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "ocr-bridge: the warm recogniser %s: %s\n", what, std::strerror(errno));
+    return kExitRecognitionFailed;
+}
+
+bool SendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Ends the server the moment its connection closes or its host ends, even in the middle of a
+// document: nobody is left to take the result.
+void WatchHost(int connection, int hostFd, pid_t host)
+{
+    pollfd fds[2] = { { connection, POLLRDHUP, 0 }, { hostFd, POLLIN, 0 } };
+    for (;;) {
+        int n = poll(fds, hostFd >= 0 ? 2 : 1, hostFd >= 0 ? -1 : kHostPollMs);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || fds[0].revents || (hostFd >= 0 && fds[1].revents)) break;
+        if (hostFd < 0 && kill(host, 0) != 0 && errno == ESRCH) break;
+    }
+    PartialFile::RemoveFromAnywhere();
+    _exit(kExitOk);
+}
+
+int RunRequest(const std::vector<std::string>& args, DocumentRun run)
+{
+    Arguments a;
+    std::string error;
+    if (!ParseArguments(args, a, error)) {
+        std::fprintf(stderr, "ocr-bridge: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    try {
+        if (a.mode == Arguments::Mode::Check) {
+            if (LanguageAvailable(a.language, a.tessdata, error)) return kExitOk;
+            std::fprintf(stderr, "ocr-bridge: %s\n", error.c_str());
+            return kExitLanguageMissing;
+        }
+        if (a.mode == Arguments::Mode::Version) return kExitOk;
+        return run(a);
+    } catch (const std::bad_alloc&) {
+        PartialFile::RemoveFromAnywhere();
+        std::fprintf(stderr, "ocr-bridge: out of memory\n");
+    } catch (const std::exception& e) {
+        PartialFile::RemoveFromAnywhere();
+        std::fprintf(stderr, "ocr-bridge: %s\n", e.what());
+    }
+    return kExitRecognitionFailed;
+}
+
+[[noreturn]] void ServeConnection(int connection, DocumentRun run)
+{
+    KeepEnginesBetweenDocuments();
+    std::string buffer;
+    for (;;) {
+        std::vector<std::string> args;
+        WarmParse parsed;
+        while ((parsed = TakeWarmRequest(buffer, args)) == WarmParse::Partial) {
+            char chunk[65536];
+            ssize_t n = recv(connection, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || buffer.size() + static_cast<size_t>(n) > kMaxRequestBytes) _exit(kExitOk);
+            buffer.append(chunk, static_cast<size_t>(n));
+        }
+        if (parsed == WarmParse::Bad) _exit(kExitUsage);
+        // The answer leaves only once the result is in place (the run renames it there).
+        if (!SendAll(connection, WarmReply(RunRequest(args, run)))) _exit(kExitOk);
+    }
+}
+
+// The server's side after the fork: connected, said hello, told the launcher; then it serves.
+[[noreturn]] void StartServer(int ready, unsigned short port, const std::string& token, pid_t host, DocumentRun run)
+{
+    // Nothing of the host's pipes stays open here but the error output: whoever reads the host's
+    // output must not wait for the server too.
+    // Nor any other descriptor that Wine left open to its child.
+    if (ready > STDERR_FILENO + 1) close_range(STDERR_FILENO + 1, static_cast<unsigned>(ready) - 1, 0);
+    close_range(static_cast<unsigned>(ready) + 1, ~0u, 0);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        if (null > STDERR_FILENO) close(null);
+    }
+    int hostFd = pidfd_open(host, 0);
+    if (hostFd < 0 && errno == ESRCH) _exit(Fail("found its host gone"));
+    if (hostFd >= 0) fcntl(hostFd, F_SETFD, FD_CLOEXEC);
+
+    int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection < 0) _exit(Fail("has no socket"));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int r;
+    do r = connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) _exit(Fail("cannot connect to the adaptor"));
+    if (!SendAll(connection, WarmHello(token, static_cast<unsigned long>(getpid())))) _exit(Fail("cannot say hello"));
+    const char ok = 'R';
+    if (write(ready, &ok, 1) != 1) _exit(Fail("cannot tell its launcher"));
+    close(ready);
+
+    try {
+        std::thread(WatchHost, connection, hostFd, host).detach();
+    } catch (const std::system_error&) {
+        _exit(Fail("cannot watch its host"));
+    }
+    ServeConnection(connection, run);
+}
+
+} // namespace
+
+bool IsServeCommand(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], kServeOption) == 0; }
+
+int Serve(int argc, char** argv, DocumentRun run)
+{
+    unsigned long port = 0;
+    if (argc != 4 || !ParseUnsigned(argv[2], 65535, port) || port == 0 || !IsWarmToken(argv[3])) {
+        std::fprintf(stderr, "usage: ocr-bridge %s PORT TOKEN\n", kServeOption);
+        return kExitUsage;
+    }
+    // The host waits for this launcher, so it is alive and its id is its own while the server
+    // looks it up.
+    const pid_t host = getppid();
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return Fail("has no pipe");
+    pid_t server = fork();
+    if (server < 0) return Fail("cannot fork");
+    if (server == 0) {
+        close(ready[0]);
+        StartServer(ready[1], static_cast<unsigned short>(port), argv[3], host, run);
+    }
+    close(ready[1]);
+    char c = 0;
+    ssize_t n;
+    do n = read(ready[0], &c, 1);
+    while (n < 0 && errno == EINTR);
+    if (n == 1 && c == 'R') return kExitOk;
+    int status = 0;
+    waitpid(server, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) ? WEXITSTATUS(status) : kExitRecognitionFailed;
+}
+
+} // namespace ocr_bridge

@@ -1,0 +1,221 @@
+// The reference adaptor's warm recogniser under Wine: a copy of build/native's ocr-bridge in the
+// test's engine folder, so that the servers of this test are told apart from any other by their
+// program's path.
+#include "ReferenceFixture.h"
+#include "EngineConfig.h"
+#include "Guard.h"
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+using namespace testing_support;
+using namespace reference_tests;
+using namespace reference_engine;
+
+namespace {
+
+typedef int (*PFN_Init)(void* enginePathArea, void* infoBlock);
+typedef int (*PFN_Multi)(int mode, const wchar_t* imageList, int language, int format, const wchar_t* outputPath);
+
+std::wstring Wide(const std::string& ansi)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+    std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &w[0], n);
+    w.resize(w.size() - 1);
+    return w;
+}
+
+class WarmEngineTest : public testing::Test
+{
+protected:
+    WarmEngineTest() : engineFolder(dir.MakeDir("engine"))
+    {
+        CopyFromBin("reference\\QUEN_OCR32_DLL.dll", engineFolder, "QUEN_OCR32_DLL.dll");
+        EXPECT_TRUE(wine.ToUnix(Wide(engineFolder), unixEngineFolder));
+        recogniser = unixEngineFolder + "/ocr-bridge";
+        EXPECT_EQ(0u, wine.Run({ "/bin/cp", kOcrBridge, recogniser }));
+        WriteTextFile(engineFolder + "\\" + kConfigFileName, EngineConfigText("ocr-bridge", "eng", "jobs = 1\n"));
+        EXPECT_TRUE(wine.ToUnix(Wide(dir.File("pids.txt")), unixPids));
+    }
+    ~WarmEngineTest() override
+    {
+        for (unsigned long pid : Servers()) wine.Run({ "/bin/kill", "-KILL", std::to_string(pid) });
+    }
+
+    // The running processes of this test's recogniser copy.
+    std::vector<unsigned long> Servers() const
+    {
+        const std::string script =
+            "{ for p in /proc/[0-9]*; do "
+            "[ \"$(tr '\\0' '\\n' 2>/dev/null < $p/cmdline | head -n 1)\" = \"$1\" ] && "
+            "! grep -q '^State:.*Z' $p/status 2>/dev/null && echo ${p#/proc/}; "
+            "done; true; } > \"$2\"";
+        EXPECT_EQ(0u, wine.Run({ "/bin/sh", "-c", script, "sh", recogniser, unixPids }));
+        std::vector<unsigned long> pids;
+        const std::string text = ReadTextFile(dir.File("pids.txt"));
+        for (size_t pos = 0; pos < text.size();) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            if (end > pos) pids.push_back(std::strtoul(text.substr(pos, end - pos).c_str(), nullptr, 10));
+            pos = end + 1;
+        }
+        return pids;
+    }
+    // Waits up to ten seconds for the servers to be exactly want; the milliseconds it took, or -1.
+    long WaitForServers(const std::vector<unsigned long>& want) const
+    {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 10000) {
+            if (Servers() == want) return static_cast<long>(GetTickCount() - start);
+            Sleep(20);
+        }
+        return -1;
+    }
+
+    ScratchDir dir;
+    std::string engineFolder;
+    std::string unixEngineFolder;
+    std::string recogniser;
+    std::string unixPids;
+    WineBridge wine;
+};
+
+// The adaptor loaded into this test, as the plug-in loads it.
+class Adaptor
+{
+public:
+    Adaptor() : m_module(LoadLibraryA((BinDir() + "\\reference\\ZELOCR.dll").c_str()))
+    {
+        init = reinterpret_cast<PFN_Init>(reinterpret_cast<void*>(GetProcAddress(m_module, "ZELInitializeEngine")));
+        multi = reinterpret_cast<PFN_Multi>(reinterpret_cast<void*>(GetProcAddress(m_module, "ZELMultiImage2File")));
+        EXPECT_TRUE(init && multi) << "the reference adaptor lacks its entries";
+    }
+    ~Adaptor() { Free(); }
+    void Free()
+    {
+        if (m_module) FreeLibrary(m_module);
+        m_module = nullptr;
+    }
+    int Init(const std::string& enginePath)
+    {
+        std::vector<wchar_t> area(16640 / sizeof(wchar_t), 0);
+        std::wstring w = Wide(enginePath);
+        std::copy(w.begin(), w.end(), area.begin());
+        unsigned char block[128] = {};
+        return init(area.data(), block);
+    }
+    int Convert(const std::vector<std::string>& pages, const std::string& output)
+    {
+        std::string list;
+        for (const std::string& p : pages) list += p + ",";
+        return multi(1, Wide(list).c_str(), 1, 0, Wide(output).c_str());
+    }
+    PFN_Init init = nullptr;
+    PFN_Multi multi = nullptr;
+
+private:
+    HMODULE m_module;
+};
+
+} // namespace
+
+TEST_F(WarmEngineTest, TheServerEndsWithItsKilledHost)
+{
+    const std::string report = dir.File("report.txt");
+    const std::string output = dir.File("out.txt");
+    std::string command = Quote(BinDir() + "\\WarmHost.exe") + " " + Quote(BinDir() + "\\reference\\ZELOCR.dll") + " " +
+                          Quote(engineFolder + "\\QUEN_OCR32_DLL.dll") + " " + Quote(PageImage("english")) + " " +
+                          Quote(output) + " " + Quote(report);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    HandleGuard process(pi.hProcess);
+    CloseHandle(pi.hThread);
+    // A failed check must not leave the host waiting forever.
+    struct Ender
+    {
+        HANDLE h;
+        ~Ender() { TerminateProcess(h, 1); }
+    } ender{ pi.hProcess };
+
+    std::vector<std::string> lines;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+        lines = OutputLines(ReadTextFile(report));
+        if (lines.size() == 3 || WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) break;
+    }
+    ASSERT_EQ(3u, lines.size()) << "the host did not report";
+    EXPECT_EQ("init 0", lines[1]);
+    EXPECT_EQ("document 0", lines[2]);
+    EXPECT_NE(std::string::npos, ReadTextFile(output).find("Harbour"));
+    const std::vector<unsigned long> servers = Servers();
+    ASSERT_EQ(1u, servers.size()) << "one warm recogniser serves the host";
+
+    const std::string host = lines[0].substr(5);
+    ASSERT_NE("0", host) << "the host has no Linux process id";
+    ASSERT_EQ(0u, wine.Run({ "/bin/kill", "-KILL", host }));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Get(), 10000));
+    const long ms = WaitForServers({});
+    EXPECT_GE(ms, 0) << "the warm recogniser outlived its host";
+    std::printf("the warm recogniser ended within %ld ms of its host's kill\n", ms);
+}
+
+TEST_F(WarmEngineTest, ACrashedServerFailsOnlyItsDocumentAndTheNextStartsAnother)
+{
+    Adaptor adaptor;
+    ASSERT_TRUE(adaptor.init);
+    ASSERT_EQ(kInitOk, adaptor.Init(engineFolder + "\\QUEN_OCR32_DLL.dll"));
+    const std::vector<unsigned long> first = Servers();
+    ASSERT_EQ(1u, first.size());
+    const std::string page = PageImage("english");
+    ASSERT_EQ(0, adaptor.Convert({ page }, dir.File("one.txt")));
+    EXPECT_EQ(first, Servers()) << "the document went to the server of the engine's start";
+
+    // One worker takes many seconds for these pages; the server is killed while it works.
+    int result = -1;
+    std::thread document([&] { result = adaptor.Convert(std::vector<std::string>(60, page), dir.File("long.txt")); });
+    Sleep(1000);
+    wine.Run({ "/bin/kill", "-KILL", std::to_string(first[0]) });
+    document.join();
+    EXPECT_EQ(static_cast<int>(kSpawnKilled), result);
+    EXPECT_FALSE(FileExists(dir.File("long.txt")));
+
+    EXPECT_EQ(0, adaptor.Convert({ page }, dir.File("two.txt")));
+    const std::vector<unsigned long> second = Servers();
+    ASSERT_EQ(1u, second.size());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ReadTextFile(dir.File("one.txt")), ReadTextFile(dir.File("two.txt")));
+
+    // Killed between documents: the next document notices before it is sent.
+    wine.Run({ "/bin/kill", "-KILL", std::to_string(second[0]) });
+    ASSERT_GE(WaitForServers({}), 0);
+    EXPECT_EQ(0, adaptor.Convert({ page }, dir.File("three.txt")));
+    EXPECT_EQ(ReadTextFile(dir.File("one.txt")), ReadTextFile(dir.File("three.txt")));
+}
+
+TEST_F(WarmEngineTest, AnotherEngineStartOrTheAdaptorsReleaseEndsTheServer)
+{
+    Adaptor adaptor;
+    ASSERT_TRUE(adaptor.init);
+    ASSERT_EQ(kInitOk, adaptor.Init(engineFolder + "\\QUEN_OCR32_DLL.dll"));
+    const std::vector<unsigned long> first = Servers();
+    ASSERT_EQ(1u, first.size());
+    ASSERT_EQ(kInitOk, adaptor.Init(engineFolder + "\\QUEN_OCR32_DLL.dll"));
+    std::vector<unsigned long> second = Servers();
+    // The first may take a moment to see its connection close.
+    for (DWORD start = GetTickCount(); second.size() > 1 && GetTickCount() - start < 10000; Sleep(20)) second = Servers();
+    ASSERT_EQ(1u, second.size());
+    EXPECT_NE(first, second);
+
+    // A failed start leaves no server either.
+    WriteTextFile(engineFolder + "\\" + kConfigFileName, EngineConfigText("ocr-bridge", "zzz"));
+    EXPECT_EQ(kInitFailed, adaptor.Init(engineFolder + "\\QUEN_OCR32_DLL.dll"));
+    EXPECT_GE(WaitForServers({}), 0) << "a server outlived a failed engine start";
+
+    WriteTextFile(engineFolder + "\\" + kConfigFileName, EngineConfigText("ocr-bridge", "eng"));
+    ASSERT_EQ(kInitOk, adaptor.Init(engineFolder + "\\QUEN_OCR32_DLL.dll"));
+    ASSERT_EQ(1u, Servers().size());
+    adaptor.Free();
+    EXPECT_GE(WaitForServers({}), 0) << "the server outlived the adaptor";
+}
