@@ -38,17 +38,18 @@ std::vector<std::string> FilesLike(const std::string& pattern)
 TEST_F(ReferenceEngineTest, AKilledHostTakesItsRecogniserAlong)
 {
     // The recogniser runs through a script that tells its process id and its parent's, the host's
-    // process, before it becomes the recogniser (exec keeps both).
+    // process, before it becomes the recogniser (exec keeps both). It refuses to serve, so the
+    // adaptor runs it once per document (the warm recogniser has a kill test of its own).
     const std::string ids = dir.File("recogniser.ids");
     const std::string script = dir.File("recogniser.sh");
     std::string idsUnix, scriptUnix;
     WriteTextFile(script, "");
     ASSERT_TRUE(wine.ToUnix(Wide(ids), idsUnix) && wine.ToUnix(Wide(script), scriptUnix));
-    WriteTextFile(script, "#!/bin/sh\necho \"$$ $PPID\" > '" + idsUnix + ".new' && mv '" + idsUnix + ".new' '" +
+    WriteTextFile(script, "#!/bin/sh\n[ \"$1\" = --serve ] && exit 64\necho \"$$ $PPID\" > '" + idsUnix + ".new' && mv '" + idsUnix + ".new' '" +
                               idsUnix + "'\nexec '" + std::string(kOcrBridge) + "' \"$@\"\n");
     ASSERT_EQ(0u, wine.Run({ "/bin/chmod", "755", scriptUnix }));
     WriteConfig(EngineConfigText(scriptUnix, "eng", "jobs = 1\n"));
-    StoreSettings(kText, 0, 1);
+    StoreSettings(kText, 0, 0);
 
     // One document that takes one worker far longer than the test waits.
     std::vector<std::string> pages(150, PageImage("english"));

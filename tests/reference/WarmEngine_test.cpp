@@ -109,7 +109,7 @@ public:
     {
         std::string list;
         for (const std::string& p : pages) list += p + ",";
-        return multi(1, Wide(list).c_str(), 1, 0, Wide(output).c_str());
+        return multi(1, Wide(list).c_str(), 0, 0, Wide(output).c_str());
     }
     PFN_Init init = nullptr;
     PFN_Multi multi = nullptr;

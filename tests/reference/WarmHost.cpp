@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     std::memcpy(area, engine.c_str(), (engine.size() + 1) * sizeof(wchar_t));
     unsigned char block[128] = {};
     int initResult = init(area, block);
-    int docResult = multi(1, (Wide(argv[3]) + L",").c_str(), 1, 0, Wide(argv[4]).c_str());
+    int docResult = multi(1, (Wide(argv[3]) + L",").c_str(), 0, 0, Wide(argv[4]).c_str());
     std::fprintf(report, "host %lu\ninit %d\ndocument %d\n", UnixProcessId(argv[5]), initResult, docResult);
     std::fclose(report);
     Sleep(INFINITE);

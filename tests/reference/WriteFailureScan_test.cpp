@@ -44,9 +44,10 @@ TEST_F(ReferenceEngineTest, AWriteThatFailsFailsTheDocument)
     std::string scriptUnix, countUnix;
     ASSERT_TRUE(wine.ToUnix(Wide(script), scriptUnix) && wine.ToUnix(Wide(dir.Path()), countUnix));
     countUnix += "/writes.count";
-    // FAIL_AT 0: count the document run's writes; N: fail the Nth.
+    // FAIL_AT 0: count the document run's writes; N: fail the Nth. The script refuses to serve, so
+    // each document is a run of its own.
     auto useRecogniser = [&](long failAt) {
-        WriteTextFile(script, "#!/bin/sh\nLD_PRELOAD='" + std::string(kFailWrites) + "' FAIL_WRITES_AT=" +
+        WriteTextFile(script, "#!/bin/sh\n[ \"$1\" = --serve ] && exit 64\nLD_PRELOAD='" + std::string(kFailWrites) + "' FAIL_WRITES_AT=" +
                                   std::to_string(failAt) + " FAIL_WRITES_COUNT='" + countUnix + "' exec '" +
                                   std::string(kOcrBridge) + "' \"$@\"\n");
         return wine.Run({ "/bin/chmod", "755", scriptUnix }) == 0;
@@ -59,7 +60,7 @@ TEST_F(ReferenceEngineTest, AWriteThatFailsFailsTheDocument)
     };
     for (const auto& f : formats) {
         SCOPED_TRACE(f.file);
-        StoreSettings(f.format, 0, 1);
+        StoreSettings(f.format, 0, 0);
         DeleteFileA(count.c_str());
         ASSERT_TRUE(useRecogniser(0));
         HostRun counted = Scan({ PageImage("english") }, { dir.File("scan.") });
