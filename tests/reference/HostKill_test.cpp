@@ -12,15 +12,6 @@ namespace {
 
 const int kText = 0;
 
-std::wstring Wide(const std::string& ansi)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-    std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &w[0], n);
-    w.resize(w.size() - 1);
-    return w;
-}
-
 std::vector<std::string> FilesLike(const std::string& pattern)
 {
     std::vector<std::string> names;

@@ -32,15 +32,6 @@ const char kFakeRecogniser[] =
     "[ -f \"$0.nowrite\" ] || : > \"$4\"\n"
     "exit $(cat \"$0.status\" 2>/dev/null || echo 0)\n";
 
-std::wstring Wide(const std::string& ansi)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-    std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &w[0], n);
-    w.resize(w.size() - 1);
-    return w;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;

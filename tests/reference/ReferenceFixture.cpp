@@ -1,5 +1,6 @@
 #include "ReferenceFixture.h"
 #include "EngineConfig.h"
+#include "Guard.h"
 #include "SettingsSchema.h"
 #include <algorithm>
 #include <set>
@@ -13,15 +14,6 @@ namespace {
 const char kMakerKey[] = "Software\\Corvane Corp";
 const char kCommonFiles[] = "Software\\Corvane Corp\\Common Files";
 const char kLibraryValue[] = "BrennixPDFA Library";
-
-std::wstring WideAnsi(const std::string& ansi)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-    std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &w[0], n);
-    w.resize(w.size() - 1);
-    return w;
-}
 
 bool IsWordByte(unsigned char c)
 {
@@ -58,6 +50,28 @@ std::vector<std::string> MissingWords(const std::string& expected, const std::st
     for (const std::string& w : Words(expected))
         if (!have.count(w)) missing.push_back(w);
     return missing;
+}
+
+std::wstring Wide(const std::string& ansi)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+    std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &w[0], n);
+    w.resize(w.size() - 1);
+    return w;
+}
+
+std::vector<std::string> HiddenFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    FindHandleGuard find(FindFirstFileA((folder + "\\.*").c_str(), &fd));
+    if (!find) return names;
+    do {
+        std::string n = fd.cFileName;
+        if (n != "." && n != "..") names.push_back(n);
+    } while (FindNextFileA(find.Get(), &fd));
+    return names;
 }
 
 std::string EngineConfigText(const std::string& recogniser, const std::string& defaultLanguage, const std::string& more)
@@ -168,7 +182,7 @@ HostRun ReferenceEngineTest::Init() const
 std::string ReferenceEngineTest::Unix(const std::string& path) const
 {
     std::string u;
-    EXPECT_TRUE(wine.ToUnix(WideAnsi(path), u)) << "Wine cannot map " << path;
+    EXPECT_TRUE(wine.ToUnix(Wide(path), u)) << "Wine cannot map " << path;
     return u;
 }
 

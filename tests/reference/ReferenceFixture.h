@@ -29,6 +29,12 @@ std::vector<std::string> MissingWords(const std::string& expected, const std::st
 std::string EngineConfigText(const std::string& recogniser, const std::string& defaultLanguage,
                              const std::string& more = "");
 
+// ANSI text of this process's code page as UTF-16.
+std::wstring Wide(const std::string& ansi);
+
+// The files of a folder whose names start with a dot: the recogniser's temporary files.
+std::vector<std::string> HiddenFiles(const std::string& folder);
+
 // A name of the folder in this process's ANSI code page that holds non-ASCII letters; empty when
 // the code page has none of them.
 std::string NonAsciiFolderName();

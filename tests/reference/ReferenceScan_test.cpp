@@ -16,20 +16,6 @@ const int kDefaultLanguage = 0;
 
 std::string Recogniser() { return kOcrBridge; }
 
-// The files of a folder whose names start with a dot: the recogniser's temporary files.
-std::vector<std::string> HiddenFiles(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    FindHandleGuard find(FindFirstFileA((folder + "\\.*").c_str(), &fd));
-    if (!find) return names;
-    do {
-        std::string n = fd.cFileName;
-        if (n != "." && n != "..") names.push_back(n);
-    } while (FindNextFileA(find.Get(), &fd));
-    return names;
-}
-
 std::vector<std::string> Pages(const std::string& text)
 {
     std::vector<std::string> pages;

@@ -12,28 +12,6 @@ namespace {
 
 const char kFailWrites[] = DUDERIZ_FAIL_WRITES;
 
-std::wstring Wide(const std::string& ansi)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-    std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &w[0], n);
-    w.resize(w.size() - 1);
-    return w;
-}
-
-std::vector<std::string> HiddenFiles(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    FindHandleGuard find(FindFirstFileA((folder + "\\.*").c_str(), &fd));
-    if (!find) return names;
-    do {
-        std::string n = fd.cFileName;
-        if (n != "." && n != "..") names.push_back(n);
-    } while (FindNextFileA(find.Get(), &fd));
-    return names;
-}
-
 } // namespace
 
 TEST_F(ReferenceEngineTest, AWriteThatFailsFailsTheDocument)
