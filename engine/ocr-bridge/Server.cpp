@@ -8,8 +8,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -121,7 +121,8 @@ int RunRequest(const std::vector<std::string>& args, DocumentRun run)
         dup2(null, STDOUT_FILENO);
         if (null > STDERR_FILENO) close(null);
     }
-    int hostFd = pidfd_open(host, 0);
+    // The system call itself: some of Debian 12's glibc headers declare pidfd_open without C linkage.
+    int hostFd = static_cast<int>(syscall(SYS_pidfd_open, host, 0));
     if (hostFd < 0 && errno == ESRCH) _exit(Fail("found its host gone"));
     if (hostFd >= 0) fcntl(hostFd, F_SETFD, FD_CLOEXEC);
 
