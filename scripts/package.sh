@@ -23,9 +23,10 @@ done
 case "$(realpath -m "$bin")" in
   "$PWD/build/msvc-i686/bin"|"$PWD/build/mingw-i686/bin")
     preset=$(basename "$(dirname "$(realpath -m "$bin")")")
-    cmake --preset "$preset" >"${TMPDIR:-/tmp}/package-$preset.log" 2>&1 &&
-      cmake --build --preset "$preset" --target DUDERIZ DudeRiz11Res >>"${TMPDIR:-/tmp}/package-$preset.log" 2>&1 ||
-      { cat "${TMPDIR:-/tmp}/package-$preset.log" >&2; echo "package: building the $preset preset failed" >&2; exit 1; } ;;
+    log=$(mktemp)
+    cmake --preset "$preset" >"$log" 2>&1 && cmake --build --preset "$preset" --target DUDERIZ DudeRiz11Res >>"$log" 2>&1 ||
+      { cat "$log" >&2; rm -f "$log"; echo "package: building the $preset preset failed" >&2; exit 1; }
+    rm -f "$log" ;;
 esac
 command -v makensis >/dev/null || { echo "package: makensis is missing (Debian package nsis)" >&2; exit 1; }
 version=$(sed -n 's/^project(DUDERIZ VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
