@@ -1,26 +1,33 @@
 #!/usr/bin/env bash
 # Builds the release package for a Windows host: the plug-in's files, stripped, with only the
-# runtime DLLs they import (followed from import to import), in build/package/files/, and the
-# installer build/package/DUDERIZ11-Setup-VERSION.exe (NSIS), which puts them into the host's folder,
-# writes the plug-in's keys and an uninstall entry. Prints each file's size.
+# runtime DLLs of the build that they import (followed from import to import), in
+# build/package/files/, and the installer build/package/DUDERIZ11-Setup-VERSION.exe (NSIS), which
+# puts them into the host's folder, writes the plug-in's keys and an uninstall entry. Prints each
+# file's size and the DLLs imported but not shipped.
 # Usage: scripts/package.sh [--bin DIR] [--out DIR]
-#   --bin DIR  the build's binaries (default build/mingw-i686/bin; an MSVC-ABI build names its own)
+#   --bin DIR  the build's binaries: build/msvc-i686/bin (the default, built as needed) for hosts
+#              built by Visual C++ on the 2008 runtime; build/mingw-i686/bin (built as needed) for
+#              hosts built by mingw-w64 against this framework layer
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-bin=build/mingw-i686/bin
+bin=build/msvc-i686/bin
 out=build/package
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    --help|-h) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --help|-h) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "package: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
-if [ "$bin" = build/mingw-i686/bin ]; then
-  cmake --preset mingw-i686 >/dev/null
-  cmake --build --preset mingw-i686 --target DUDERIZ DudeRiz11Res >/dev/null
-fi
+case "$(realpath -m "$bin")" in
+  "$PWD/build/msvc-i686/bin"|"$PWD/build/mingw-i686/bin")
+    preset=$(basename "$(dirname "$(realpath -m "$bin")")")
+    log=$(mktemp)
+    cmake --preset "$preset" >"$log" 2>&1 && cmake --build --preset "$preset" --target DUDERIZ DudeRiz11Res >>"$log" 2>&1 ||
+      { cat "$log" >&2; rm -f "$log"; echo "package: building the $preset preset failed" >&2; exit 1; }
+    rm -f "$log" ;;
+esac
 command -v makensis >/dev/null || { echo "package: makensis is missing (Debian package nsis)" >&2; exit 1; }
 version=$(sed -n 's/^project(DUDERIZ VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
@@ -38,11 +45,27 @@ while [ $i -lt ${#files[@]} ]; do
   i=$((i + 1))
 done
 
+# What they import from outside the build, Windows' own DLLs aside: a GCC runtime DLL that the
+# build does not hold would leave the plug-in unloadable.
+not_shipped=()
+while read -r name; do
+  case " ${files[*]} " in *" $name "*) continue ;; esac
+  case "${name,,}" in
+    msvcr90.dll) not_shipped+=("$name") ;;
+    libgcc_s_*.dll|libstdc++*.dll|libwinpthread*.dll) echo "package: $name is imported but not in $bin" >&2; exit 1 ;;
+  esac
+done < <(for f in "${files[@]}"; do "$objdump" -p "$bin/$f" | sed -n 's/^\tDLL Name: //p'; done | sort -fu)
+
 rm -rf "$out" && mkdir -p "$out/files"
 strip=$(command -v i686-w64-mingw32-strip || command -v strip)
+nm=$(command -v i686-w64-mingw32-nm || command -v nm)
 for f in "${files[@]}"; do
   cp "$bin/$f" "$out/files/$f"
-  "$strip" --strip-unneeded "$out/files/$f" 2>/dev/null || true
+  # A module without symbols (lld-link keeps its debug information in the .pdb) ships as linked:
+  # rewriting it would gain nothing and change what the build's tests ran.
+  if [ "$("$nm" "$bin/$f" 2>/dev/null | wc -l)" -gt 0 ]; then
+    "$strip" --strip-unneeded "$out/files/$f" || { echo "package: cannot strip $f" >&2; exit 1; }
+  fi
 done
 
 # The installer's file list, kept apart from the script: the runtime DLLs may already be the host's.
@@ -61,12 +84,16 @@ python3 scripts/settings-table.py --nsis >"$out/defaults.nsh"
 makensis -V2 -DVERSION="$version" -DFILES="$(realpath "$out/files")" -DLISTS="$(realpath "$out")" \
   -DOUTFILE="$(realpath "$out")/DUDERIZ11-Setup-$version.exe" installer/DUDERIZ11.nsi
 
-echo "package: files for the host's folder ($bin, stripped):"
+echo "package: files for the host's folder (from $bin):"
 total=0
 for f in "${files[@]}"; do
   size=$(stat -c %s "$out/files/$f") before=$(stat -c %s "$bin/$f")
   total=$((total + size))
-  printf '  %-22s %10d bytes (%d unstripped)\n' "$f" "$size" "$before"
+  if [ "$size" = "$before" ] && cmp -s "$bin/$f" "$out/files/$f"; then note="as linked, no symbols"; else note="stripped, $before before"; fi
+  printf '  %-22s %10d bytes (%s)\n' "$f" "$size" "$note"
 done
 printf '  %-22s %10d bytes\n' "together" "$total"
+for name in "${not_shipped[@]}"; do
+  echo "package: not shipped: $name, imported by the package's modules: the Visual C++ 2008 C runtime, which is the host's (Windows gets it from that runtime's own installer; Wine has its own)"
+done
 printf 'package: installer %s (%d bytes)\n' "$out/DUDERIZ11-Setup-$version.exe" "$(stat -c %s "$out/DUDERIZ11-Setup-$version.exe")"
