@@ -6,8 +6,10 @@
 #       time over Tesseract's (goal: at most 1.00);
 #   (b) the same document with the default workers (jobs = 0): the worker count the recogniser
 #       chose, the speed-up, the parallel efficiency (serial / (workers x parallel); goal: at least
-#       0.9), and OCRmyPDF -j WORKERS --output-type pdf where the ocrmypdf command is installed
-#       (goal: the plug-in path at most 0.6 of it);
+#       0.9) of the whole path and of the recognition alone, with the most that pages in rounds of
+#       the workers allow (give --pages a multiple of the workers to read it without that bound),
+#       and OCRmyPDF -j WORKERS --output-type pdf where the ocrmypdf command is installed (goal:
+#       the plug-in path at most 0.6 of it);
 #   (c) one file per page: every page its own document (its own adaptor call), through the warm
 #       recogniser and through a recogniser that refuses to serve (a run per document, as before
 #       the warm recogniser): over the one-document time with one worker (goal: at most 1.1), and
@@ -135,14 +137,16 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 load_start=$(load)
 # The wineserver and the prefix are up before the first timing.
 "$run" cmd /c exit </dev/null >/dev/null 2>&1 || true
-cli=() one=() all=() warm=() cold=() ocr=() rec_one=() rec_warm=() rec_cold=()
+cli=() one=() all=() warm=() cold=() ocr=() rec_one=() rec_all=() rec_warm=() rec_cold=()
 for ((r = 0; r < repeat; r++)); do
   cli+=("$(tesseract_alone)")
   one+=("$(plugin_path doc1 1 ocr-bridge 0 "${winimages[@]}")")
   rec_one+=("$(recognising "$work/log/doc1")")
-  all+=("$(plugin_path doc0 0 ocr-bridge 0 "${winimages[@]}")")
+  # One file per page right after the one document it is set against.
   warm+=("$(plugin_path warm 0 ocr-bridge 1 "${winimages[@]}")")
   rec_warm+=("$(recognising "$work/log/warm")")
+  all+=("$(plugin_path doc0 0 ocr-bridge 0 "${winimages[@]}")")
+  rec_all+=("$(recognising "$work/log/doc0")")
   cold+=("$(plugin_path cold 0 cold-bridge 1 "${winimages[@]}")")
   rec_cold+=("$(recognising "$work/log/cold")")
   if [ $have_ocrmypdf = yes ]; then
@@ -191,13 +195,27 @@ outside() {
   done | median | awk '{ printf "%.0f", $1 }'
 }
 t_rec_one=$(printf '%s\n' "${rec_one[@]}" | median)
+t_rec_all=$(printf '%s\n' "${rec_all[@]}" | median)
 t_rec_warm=$(printf '%s\n' "${rec_warm[@]}" | median)
+# Per round: A's time over B's, of the same round (the machine's speed drifts between rounds); the
+# median of the rounds, with the smallest and the largest.
+paired() {
+  local -n x=$1 y=$2
+  for ((r = 0; r < repeat; r++)); do awk -v a="${x[$r]}" -v b="${y[$r]}" 'BEGIN { print a / b }'; done |
+    sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+                     printf "%.3f (rounds %.3f to %.3f)", m, v[1], v[NR] }'
+}
+# The most the efficiency can be when the pages come in rounds of the workers: 16 pages on 6
+# workers take 3 rounds where 2.67 would do.
+rounds_bound=$(awk -v p="$pages" -v w="$workers" 'BEGIN { r = int((p + w - 1) / w); printf "%.3f", p / (w * r) }')
 echo "P4: $pages pages of 300 dpi A4, format $format, language $language, page segmentation $psm; $(nproc) processors" \
      "($(nproc --all) installed); median of $repeat run(s)"
 echo "  default workers: $choice"
 echo "  (a) plug-in path, one worker / tesseract page by page:          $(ratio "$t_one" "$t_cli")   (goal <= 1.00)"
 echo "  (b) plug-in path, $workers workers / one worker:                   $(ratio "$t_all" "$t_one")   (speed-up $(ratio "$t_one" "$t_all"))"
 echo "      parallel efficiency, one worker / ($workers x $workers workers):       $(ratio "$t_one" "$(awk -v a="$t_all" -v w="$workers" 'BEGIN { print a * w }')")   (goal >= 0.9)"
+echo "        recognition alone (the recogniser's own times, without Wine, apiInit and the first engine): $(ratio "$t_rec_one" "$(awk -v a="$t_rec_all" -v w="$workers" 'BEGIN { print a * w }')")"
+echo "        at most $rounds_bound with $pages pages in rounds of $workers; seconds of recognition: one worker $t_rec_one, $workers workers $t_rec_all"
 echo "      tesseract page by page / plug-in path, $workers workers:         $(ratio "$t_cli" "$t_all")"
 if [ $have_ocrmypdf = yes ]; then
   t_ocr=$(printf '%s\n' "${ocr[@]}" | median)
@@ -206,10 +224,11 @@ else
   echo "      OCRmyPDF: not installed (Debian's ocrmypdf), no comparison"
 fi
 echo "  (c) one file per page, warm recogniser / one document, one worker: $(ratio "$t_warm" "$t_one")   (goal <= 1.1)"
+echo "      the same, round by round: $(paired warm one)"
 echo "      one file per page, a run per document / one document:        $(ratio "$t_cold" "$t_one")"
 echo "      cost per further document: warm $(per_doc "$t_warm" "$t_one") ms, a run per document $(per_doc "$t_cold" "$t_one") ms"
 echo "        of it outside recognition (the fixed cost): warm $(outside warm rec_warm) ms, a run per document $(outside cold rec_cold) ms (goal < 50 ms)"
-echo "        recognition of a page as its own document / in one document:  $(ratio "$t_rec_warm" "$t_rec_one")"
+echo "        recognition of a page as its own document / in one document:  $(ratio "$t_rec_warm" "$t_rec_one"); round by round $(paired rec_warm rec_one)"
 echo "      seconds: one document, one worker $t_one; one file per page, warm $t_warm, a run per document $t_cold"
 echo "  (d) peak memory: one worker $peak_one MiB; $workers workers ($engines engines) on $pages pages $peak_all MiB;" \
      "$mem_workers workers ($mem_engines engines) on $memory_pages pages $peak_mem MiB"

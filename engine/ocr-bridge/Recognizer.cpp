@@ -402,33 +402,6 @@ int TiffFrames(const std::string& path)
     return static_cast<int>(seen.size());
 }
 
-// One entry per page: a multi-page TIFF gives one per frame, in order. False when a TIFF's frames
-// cannot be counted.
-bool ListPages(const RecognitionJob& job, RecognitionJob& pages, std::string& error)
-{
-    pages = job;
-    pages.images.clear();
-    pages.frames.clear();
-    for (const std::string& path : job.images) {
-        l_int32 format = IFF_UNKNOWN;
-        if (findFileFormat(path.c_str(), &format) != 0 || !IsTiff(format)) {
-            // Read (or found unreadable) when its turn comes.
-            pages.images.push_back(path);
-            pages.frames.push_back(-1);
-            continue;
-        }
-        const int frames = TiffFrames(path);
-        if (frames <= 0) {
-            error = "cannot read every frame of " + path + " (its chain of images is broken)";
-            return false;
-        }
-        for (int i = 0; i < frames; ++i) {
-            pages.images.push_back(path);
-            pages.frames.push_back(frames == 1 ? -1 : i);
-        }
-    }
-    return true;
-}
 
 Pix* LoadPage(const std::string& path, int frame)
 {
@@ -713,11 +686,39 @@ bool OrientationAvailable(const std::string& tessdata, std::string& error)
     return OrientationEngine(job, error) != nullptr;
 }
 
+bool ListPages(const RecognitionJob& job, RecognitionJob& pages, std::string& error)
+{
+    pages = job;
+    pages.images.clear();
+    pages.frames.clear();
+    for (const std::string& path : job.images) {
+        l_int32 format = IFF_UNKNOWN;
+        if (findFileFormat(path.c_str(), &format) != 0 || !IsTiff(format)) {
+            // Read (or found unreadable) when its turn comes.
+            pages.images.push_back(path);
+            pages.frames.push_back(-1);
+            continue;
+        }
+        const int frames = TiffFrames(path);
+        if (frames <= 0) {
+            error = "cannot read every frame of " + path + " (its chain of images is broken)";
+            return false;
+        }
+        for (int i = 0; i < frames; ++i) {
+            pages.images.push_back(path);
+            pages.frames.push_back(frames == 1 ? -1 : i);
+        }
+    }
+    return true;
+}
+
 RecognitionOutcome Recognise(const RecognitionJob& document)
 {
     RecognitionJob job;
     std::string pageError;
-    if (!ListPages(document, job, pageError)) {
+    if (document.frames.size() == document.images.size()) {
+        job = document;
+    } else if (!ListPages(document, job, pageError)) {
         RecognitionOutcome failed;
         failed.status = kExitUnreadableImage;
         failed.message = pageError;

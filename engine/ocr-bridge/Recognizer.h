@@ -31,8 +31,9 @@ struct RecognitionJob
     bool deskew = false;           // straighten each page's small skew first
     unsigned pageDeadlinePerMegapixel = 0; // a page's own deadline, in ms per million pixels ...
     unsigned pageDeadlineMinimum = 0;      // ... and at least this many ms; both 0: none
-    // Filled in by Recognise: the TIFF frame each entry of images stands for (one entry per frame
-    // of a multi-page file), -1 for a file's only image.
+    // Filled in by ListPages: the TIFF frame each entry of images stands for (one entry per frame
+    // of a multi-page file), -1 for a file's only image. Recognise lists the pages itself when
+    // there is not one entry here per image.
     std::vector<int> frames;
 };
 
@@ -42,6 +43,10 @@ struct RecognitionOutcome
     std::string message;           // why it failed
     std::vector<PageResult> pages; // one per image when it succeeded
 };
+
+// The job with one entry of images per page: a multi-page TIFF gives one per frame, in order.
+// False, with the reason, when a TIFF's frames cannot be counted.
+bool ListPages(const RecognitionJob& job, RecognitionJob& pages, std::string& error);
 
 RecognitionOutcome Recognise(const RecognitionJob& job);
 

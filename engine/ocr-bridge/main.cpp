@@ -144,16 +144,19 @@ int Run(const Arguments& a)
     std::string error;
     if (!partial.Create(error)) return Fail(kExitWriteFailed, error);
 
+    RecognitionJob document;
+    document.images = a.images;
+    document.language = a.language;
+    document.tessdata = a.tessdata;
+    document.pageSegmentation = a.pageSegmentation;
+    document.tablePageSegmentation = a.format == OutputFormat::Workbook ? a.tablePageSegmentation : 0;
+    document.orient = a.orient;
+    document.deskew = a.deskew;
+    document.pageDeadlinePerMegapixel = a.pageDeadlinePerMegapixel;
+    document.pageDeadlineMinimum = a.pageDeadlineMinimum;
+    // The workers follow the pages recognised: every frame of a multi-page TIFF is one.
     RecognitionJob job;
-    job.images = a.images;
-    job.language = a.language;
-    job.tessdata = a.tessdata;
-    job.pageSegmentation = a.pageSegmentation;
-    job.tablePageSegmentation = a.format == OutputFormat::Workbook ? a.tablePageSegmentation : 0;
-    job.orient = a.orient;
-    job.deskew = a.deskew;
-    job.pageDeadlinePerMegapixel = a.pageDeadlinePerMegapixel;
-    job.pageDeadlineMinimum = a.pageDeadlineMinimum;
+    if (!ListPages(document, job, error)) return Fail(kExitUnreadableImage, error);
     const MachineWorkers workers = WorkersForDocument(a.jobs, job.images, pdf);
     job.workers = workers.choice.workers;
     std::fprintf(stderr, "ocr-bridge: %s\n", workers.Describe().c_str());

@@ -20,6 +20,8 @@ using namespace ocr_bridge;
 const char kPage[] = OCR_BRIDGE_TEST_PAGE;
 const char kColourPage[] = OCR_BRIDGE_TEST_PAGE_RGB;
 const char kBilevelPage[] = OCR_BRIDGE_TEST_PAGE_BILEVEL;
+// The page three times (grey, colour, black and white) as the frames of one TIFF.
+const char kThreeFrames[] = OCR_BRIDGE_TEST_TIFF;
 
 // Runs the program under taskset with the processors, its error output into errors; its exit status
 // or -1.
@@ -110,13 +112,19 @@ TEST_F(OcrBridgeProgram, EachFailureHasItsStatusAndLeavesNoFile)
 TEST_F(OcrBridgeProgram, TheDefaultWorkerCountFollowsTheAffinityMask)
 {
     const std::vector<int> own = OwnProcessors();
-    // processors in the mask  pages  --jobs  the line's start
-    const struct { size_t processors; size_t pages; const char* jobs; const char* line; } cases[] = {
-        { 1, 3, nullptr, "workers: 1 by affinity (affinity 1," },
-        { 2, 3, nullptr, "workers: 2 by affinity (affinity 2," },
-        { 3, 2, nullptr, "workers: 2 by pages (affinity 3," },
-        { 1, 3, "3", "workers: 3 by jobs (jobs 3, affinity 1," },
-        { 2, 2, "4", "workers: 2 by pages (jobs 4, affinity 2," },
+    // processors in the mask, files (the page or the TIFF of three frames), --jobs, the line's
+    // start, then the pages recognised and the workers that recognised them
+    const struct { size_t processors; size_t files; bool tiff; const char* jobs; const char* line; size_t pages;
+                   size_t workers; } cases[] = {
+        { 1, 3, false, nullptr, "workers: 1 by affinity (affinity 1,", 3, 1 },
+        { 2, 3, false, nullptr, "workers: 2 by affinity (affinity 2,", 3, 2 },
+        { 3, 2, false, nullptr, "workers: 2 by pages (affinity 3,", 2, 2 },
+        { 1, 3, false, "3", "workers: 3 by jobs (jobs 3, affinity 1,", 3, 3 },
+        { 2, 2, false, "4", "workers: 2 by pages (jobs 4, affinity 2,", 2, 2 },
+        // Every frame is a page to recognise: one file of three frames has work for three workers.
+        { 3, 1, true, nullptr, "workers: 3 by affinity (affinity 3,", 3, 3 },
+        { 4, 1, true, nullptr, "workers: 3 by pages (affinity 4,", 3, 3 },
+        { 2, 2, true, "8", "workers: 6 by pages (jobs 8, affinity 2,", 6, 6 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -129,11 +137,17 @@ TEST_F(OcrBridgeProgram, TheDefaultWorkerCountFollowsTheAffinityMask)
         std::vector<std::string> args;
         if (c.jobs) args = { "--jobs", c.jobs };
         args.insert(args.end(), { "eng", "text", dir + "/out" });
-        args.insert(args.end(), c.pages, kPage);
+        args.insert(args.end(), c.files, c.tiff ? kThreeFrames : kPage);
         const std::string errors = dir + "/errors";
         EXPECT_EQ(kExitOk, RunBridgeOn(mask, args, errors)) << Read(errors);
         const std::string text = Read(errors);
-        EXPECT_NE(std::string::npos, text.find(std::string("ocr-bridge: ") + c.line)) << text;
+        const size_t at = text.find(std::string("ocr-bridge: ") + c.line);
+        ASSERT_NE(std::string::npos, at) << text;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        const std::string pages = ", pages " + std::to_string(c.pages) + ")";
+        EXPECT_EQ(pages, line.substr(line.size() - std::min(line.size(), pages.size()))) << line;
+        EXPECT_NE(std::string::npos, text.find("recognised " + std::to_string(c.pages) + " pages with " +
+                                               std::to_string(c.workers) + " workers")) << text;
         std::remove(errors.c_str());
         std::remove((dir + "/out").c_str());
     }
