@@ -22,7 +22,7 @@ private_key="$plugin_key\\Private"
 run=build/mingw-i686/winerun.sh
 formats=(txt pdf rtf xls)
 format_names=("plain text" "searchable PDF (page images under an invisible text layer)"
-              "RTF (paragraphs, tables as RTF tables)" "workbook (Office Open XML, one sheet per page)")
+              "RTF (the recognised text, one paragraph per line, a page break between pages)" "workbook (Office Open XML, one sheet per page)")
 
 die() { local status=$1; shift; echo "scan: $*" >&2; exit "$status"; }
 winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
