@@ -11,10 +11,6 @@ namespace reference_tests {
 
 namespace {
 
-const char kMakerKey[] = "Software\\Corvane Corp";
-const char kCommonFiles[] = "Software\\Corvane Corp\\Common Files";
-const char kLibraryValue[] = "BrennixPDFA Library";
-
 bool IsWordByte(unsigned char c)
 {
     return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -78,43 +74,6 @@ std::string EngineConfigText(const std::string& recogniser, const std::string& d
 {
     // Everything else as the engine's defaults have it.
     return "recogniser = " + recogniser + "\ndefault-language = " + defaultLanguage + "\n" + more;
-}
-
-PdfaLibraryRegistration::PdfaLibraryRegistration(const std::string& library) : m_backup("pdfa"), m_saved(false)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        HKEY copy = nullptr;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, m_backup.Path().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy,
-                            nullptr) == ERROR_SUCCESS &&
-            RegCopyTreeA(key, nullptr, copy) == ERROR_SUCCESS)
-            m_saved = true;
-        else
-            ADD_FAILURE() << "cannot save HKEY_LOCAL_MACHINE\\" << kMakerKey;
-        if (copy) RegCloseKey(copy);
-        RegCloseKey(key);
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMakerKey);
-    }
-    HKEY h = nullptr;
-    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kCommonFiles, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                             &h, nullptr));
-    if (!h) return;
-    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h, kLibraryValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                                            static_cast<DWORD>(library.size() + 1)));
-    RegCloseKey(h);
-}
-
-PdfaLibraryRegistration::~PdfaLibraryRegistration()
-{
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMakerKey);
-    if (!m_saved) return;
-    HKEY from = nullptr, to = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, m_backup.Path().c_str(), 0, KEY_READ, &from) == ERROR_SUCCESS &&
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) ==
-            ERROR_SUCCESS)
-        RegCopyTreeA(from, nullptr, to);
-    if (from) RegCloseKey(from);
-    if (to) RegCloseKey(to);
 }
 
 std::string NonAsciiFolderName()

@@ -39,22 +39,6 @@ std::vector<std::string> HiddenFiles(const std::string& folder);
 // the code page has none of them.
 std::string NonAsciiFolderName();
 
-// HKEY_LOCAL_MACHINE\Software\Corvane Corp, taken away for the test (a copy waits below a
-// scratch key) and put back at the end, with "Common Files" naming the given PDF/A library. Tests
-// using it run under LOCK pdfa_library.
-class PdfaLibraryRegistration
-{
-public:
-    explicit PdfaLibraryRegistration(const std::string& library);
-    ~PdfaLibraryRegistration();
-    PdfaLibraryRegistration(const PdfaLibraryRegistration&) = delete;
-    PdfaLibraryRegistration& operator=(const PdfaLibraryRegistration&) = delete;
-
-private:
-    testing_support::ScratchKey m_backup;
-    bool m_saved;
-};
-
 // One run of Pagenta.exe.
 struct HostRun
 {

@@ -315,7 +315,8 @@ TEST_F(ReferenceEngineTest, ATablePageGivesItsRowsInTheWorkbook)
 
 TEST_F(ReferenceEngineTest, TickedPdfABoxGivesPdfAWithTheSameTextLayer)
 {
-    PdfaLibraryRegistration pdfa(BinDir() + "\\reference\\PdfAConverter.dll");
+    PdfaLibraryKey pdfa;
+    pdfa.Name(BinDir() + "\\reference\\PdfAConverter.dll");
     WriteConfig(EngineConfigText(Recogniser(), "eng"));
     StoreSettings(kPdf, 0, kDefaultLanguage);
     // ticked  what the host prints about it  markers

@@ -7,25 +7,6 @@
 
 namespace dialog_tests {
 
-// HKEY_LOCAL_MACHINE\Software\Corvane Corp, taken away for the test (a copy waits below a
-// scratch key) and put back at the end. Tests using it run under LOCK pdfa_library.
-class PdfaLibraryKey
-{
-public:
-    PdfaLibraryKey();
-    ~PdfaLibraryKey();
-    PdfaLibraryKey(const PdfaLibraryKey&) = delete;
-    PdfaLibraryKey& operator=(const PdfaLibraryKey&) = delete;
-    // "Common Files" with "BrennixPDFA Library" naming path.
-    void Name(const std::string& path) const;
-    // "Common Files" without the value, or with a value of another type.
-    void KeyOnly() const;
-    void NameAsDWord() const;
-private:
-    testing_support::ScratchKey m_backup;
-    bool m_saved;
-};
-
 // Every value below "Private", as "name=type:text" lines in name order.
 std::string StoredValues(const testing_support::ScratchKey& settings);
 
@@ -46,7 +27,7 @@ protected:
     // A copy of the result reader as folder\name.
     std::string Program(const std::string& folder, const std::string& name) const;
 
-    PdfaLibraryKey pdfa;
+    testing_support::PdfaLibraryKey pdfa;
     std::unique_ptr<testing_support::PluginLibrary> plugin;
     std::string pdfaLibraryFile; // an existing file for the PDF/A library value
 };

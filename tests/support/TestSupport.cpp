@@ -418,4 +418,68 @@ bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs)
     }
 }
 
+namespace {
+
+const char kMakerKey[] = "Software\\Corvane Corp";
+const char kCommonFiles[] = "Software\\Corvane Corp\\Common Files";
+const char kLibraryValue[] = "BrennixPDFA Library";
+
+HKEY CreateCommonFiles()
+{
+    HKEY h = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kCommonFiles, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &h, nullptr));
+    return h;
+}
+
+} // namespace
+
+PdfaLibraryKey::PdfaLibraryKey() : m_backup("pdfa"), m_saved(false)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    HKEY copy = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, m_backup.Path().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy,
+                        nullptr) == ERROR_SUCCESS &&
+        RegCopyTreeA(key, nullptr, copy) == ERROR_SUCCESS)
+        m_saved = true;
+    else
+        ADD_FAILURE() << "cannot save HKEY_LOCAL_MACHINE\\" << kMakerKey;
+    if (copy) RegCloseKey(copy);
+    RegCloseKey(key);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMakerKey);
+}
+
+PdfaLibraryKey::~PdfaLibraryKey()
+{
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMakerKey);
+    if (!m_saved) return;
+    HKEY from = nullptr, to = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, m_backup.Path().c_str(), 0, KEY_READ, &from) == ERROR_SUCCESS &&
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) ==
+            ERROR_SUCCESS)
+        RegCopyTreeA(from, nullptr, to);
+    if (from) RegCloseKey(from);
+    if (to) RegCloseKey(to);
+}
+
+void PdfaLibraryKey::Name(const std::string& path) const
+{
+    HKEY h = CreateCommonFiles();
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h, kLibraryValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                            static_cast<DWORD>(path.size() + 1)));
+    RegCloseKey(h);
+}
+
+void PdfaLibraryKey::KeyOnly() const { RegCloseKey(CreateCommonFiles()); }
+
+void PdfaLibraryKey::NameAsDWord() const
+{
+    HKEY h = CreateCommonFiles();
+    DWORD one = 1;
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h, kLibraryValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                                            sizeof one));
+    RegCloseKey(h);
+}
+
 } // namespace testing_support

@@ -169,4 +169,23 @@ private:
 // Waits until pred() holds or timeoutMs passes, pumping this thread's messages.
 bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs);
 
+// HKEY_LOCAL_MACHINE\Software\Corvane Corp, taken away for the test (a copy waits below a
+// scratch key) and put back at the end. Tests using it run under LOCK pdfa_library.
+class PdfaLibraryKey
+{
+public:
+    PdfaLibraryKey();
+    ~PdfaLibraryKey();
+    PdfaLibraryKey(const PdfaLibraryKey&) = delete;
+    PdfaLibraryKey& operator=(const PdfaLibraryKey&) = delete;
+    // "Common Files" with "BrennixPDFA Library" naming path.
+    void Name(const std::string& path) const;
+    // "Common Files" without the value, or with a value of another type.
+    void KeyOnly() const;
+    void NameAsDWord() const;
+private:
+    ScratchKey m_backup;
+    bool m_saved;
+};
+
 } // namespace testing_support
