@@ -1,10 +1,10 @@
 // The recogniser's pages: every frame of a TIFF, a file whose frames cannot all be read, a
 // language list with a language that is not installed, the failure log, and the options for them.
 #include "Arguments.h"
+#include "BridgeProcess.h"
 #include "ExitStatus.h"
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,49 +14,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
+using namespace bridge_process;
 using namespace ocr_bridge;
 
-const char kProgram[] = OCR_BRIDGE_PROGRAM;
 const char kPage[] = OCR_BRIDGE_TEST_PAGE;
 // The page three times (grey, colour, black and white) as the frames of one TIFF.
 const char kThreeFrames[] = OCR_BRIDGE_TEST_TIFF;
-
-int RunBridge(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all = { kProgram };
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int started = posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 class OcrBridgePages : public testing::Test
 {
