@@ -9,7 +9,8 @@
 #       0.9) of the whole path and of the recognition alone, with the most that pages in rounds of
 #       the workers allow (give --pages a multiple of the workers to read it without that bound),
 #       and OCRmyPDF -j WORKERS --output-type pdf where the ocrmypdf command is installed (goal:
-#       the plug-in path at most 0.6 of it);
+#       the plug-in path at most 0.6 of it); for PDF, the same once more with PDF/A (every other
+#       path writes a plain PDF, as Tesseract does), against OCRmyPDF's own PDF/A;
 #   (c) one file per page: every page its own document (its own adaptor call), through the warm
 #       recogniser and through a recogniser that refuses to serve (a run per document, as before
 #       the warm recogniser): over the one-document time with one worker (goal: at most 1.1), and
@@ -80,6 +81,9 @@ for ((n = 1; n <= most; n++)); do
   [ "$n" -le "$pages" ] && images+=("$page") winimages+=("$(winpath "$page")")
 done
 setting Format REG_DWORD "$index"
+# Tesseract alone writes a plain PDF: the paths timed against it make no PDF/A either. PDF/A is
+# timed on its own below, against OCRmyPDF's PDF/A.
+setting PDFA REG_DWORD 0
 setting 'Primary Language' REG_SZ '1,English,1'
 
 tesseract_alone() {
@@ -122,13 +126,21 @@ recognising() { sed -n 's/.*recognised [0-9]* pages with .* in \([0-9.]*\) s,.*/
 used() { sed -n 's/.*recognised [0-9]* pages with \([0-9]*\) workers and \([0-9]*\) engines in .* peak memory \([0-9]*\) MiB/\1 \2 \3/p' "$1" | tail -n 1; }
 
 have_ocrmypdf=no
-command -v ocrmypdf >/dev/null 2>&1 && have_ocrmypdf=yes
+if command -v ocrmypdf >/dev/null 2>&1; then
+  have_ocrmypdf=yes
+  ocrmypdf_python=$(sed -n '1s/^#! *//p' "$(command -v ocrmypdf)")
+fi
+# ocrmypdf_run WORKERS OUTPUT_TYPE: the seconds.
 ocrmypdf_run() {
-  local workers=$1 start end
-  convert "${images[@]}" -density 300 -units PixelsPerInch "$work/ocrmypdf/in.pdf"
+  local workers=$1 type=$2 start end
+  # ImageMagick's policy refuses to write PDF; img2pdf (an OCRmyPDF dependency, run by OCRmyPDF's
+  # own Python) embeds the pages as they are, at their 300 dpi.
+  "$ocrmypdf_python" -m img2pdf "${images[@]}" -o "$work/ocrmypdf/in.pdf" ||
+    { echo "recognition-bench: img2pdf could not make OCRmyPDF's input" >&2; exit 1; }
   start=$(now)
-  OMP_THREAD_LIMIT=1 ocrmypdf -q -j "$workers" --output-type pdf -l "$language" --tesseract-pagesegmode "$psm" \
-    "$work/ocrmypdf/in.pdf" "$work/ocrmypdf/out.pdf" >/dev/null 2>&1
+  OMP_THREAD_LIMIT=1 ocrmypdf -q -j "$workers" --output-type "$type" -l "$language" --tesseract-pagesegmode "$psm" \
+    "$work/ocrmypdf/in.pdf" "$work/ocrmypdf/out.pdf" >/dev/null 2>"$work/log/ocrmypdf" ||
+    { echo "recognition-bench: OCRmyPDF failed (its messages: $work/log/ocrmypdf)" >&2; exit 1; }
   end=$(now)
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
@@ -137,7 +149,7 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 load_start=$(load)
 # The wineserver and the prefix are up before the first timing.
 "$run" cmd /c exit </dev/null >/dev/null 2>&1 || true
-cli=() one=() all=() warm=() cold=() ocr=() rec_one=() rec_all=() rec_warm=() rec_cold=()
+cli=() one=() all=() warm=() cold=() ocr=() pdfa=() ocr_pdfa=() rec_one=() rec_all=() rec_warm=() rec_cold=()
 for ((r = 0; r < repeat; r++)); do
   cli+=("$(tesseract_alone)")
   one+=("$(plugin_path doc1 1 ocr-bridge 0 "${winimages[@]}")")
@@ -151,7 +163,13 @@ for ((r = 0; r < repeat; r++)); do
   rec_cold+=("$(recognising "$work/log/cold")")
   if [ $have_ocrmypdf = yes ]; then
     read -r w _ _ < <(used "$work/log/doc0")
-    ocr+=("$(ocrmypdf_run "$w")")
+    ocr+=("$(ocrmypdf_run "$w" pdf)")
+  fi
+  if [ "$format" = pdf ]; then
+    setting PDFA REG_DWORD 1
+    pdfa+=("$(plugin_path pdfa 0 ocr-bridge 0 "${winimages[@]}")")
+    setting PDFA REG_DWORD 0
+    if [ $have_ocrmypdf = yes ]; then ocr_pdfa+=("$(ocrmypdf_run "$w" pdfa)"); fi
   fi
 done
 plugin_path memory 0 ocr-bridge 0 "${allwin[@]:0:$memory_pages}" >/dev/null
@@ -222,6 +240,15 @@ if [ $have_ocrmypdf = yes ]; then
   echo "      plug-in path, $workers workers / OCRmyPDF -j $workers --output-type pdf: $(ratio "$t_all" "$t_ocr")   (goal <= 0.6)"
 else
   echo "      OCRmyPDF: not installed (Debian's ocrmypdf), no comparison"
+fi
+if [ "$format" = pdf ]; then
+  t_pdfa=$(printf '%s\n' "${pdfa[@]}" | median)
+  python3 tools/pdfa-markers.py "$work/plugin/pdfa.pdf" >/dev/null 2>&1 && marked=yes || marked=no
+  echo "      with PDF/A, $workers workers / without:                     $(ratio "$t_pdfa" "$t_all")   (PDF/A markers and a clean qpdf check: $marked)"
+  if [ $have_ocrmypdf = yes ]; then
+    t_ocr_pdfa=$(printf '%s\n' "${ocr_pdfa[@]}" | median)
+    echo "      with PDF/A, $workers workers / OCRmyPDF -j $workers (PDF/A):     $(ratio "$t_pdfa" "$t_ocr_pdfa")"
+  fi
 fi
 echo "  (c) one file per page, warm recogniser / one document, one worker: $(ratio "$t_warm" "$t_one")   (goal <= 1.1)"
 echo "      the same, round by round: $(paired warm one)"
