@@ -39,11 +39,15 @@ virtual_display() {
 installed() {
   local f
   for f in Pagenta.exe DUDERIZ.dll DudeRiz11Res.dll Framework.dll TavoCommonLib.dll ZELOCR.dll \
-           Engine/QUEN_OCR32_DLL.dll Engine/ReferenceEngine.conf Engine/ocr-bridge; do
+           Engine/QUEN_OCR32_DLL.dll Engine/ReferenceEngine.conf Engine/ocr-bridge PdfA/PdfAConverter.dll \
+           PdfA/PdfAIntent.ps; do
     [ -f "$install/$f" ] || return 1
   done
-  for f in Pagenta.exe DUDERIZ.dll DudeRiz11Res.dll Framework.dll TavoCommonLib.dll reference/ZELOCR.dll; do
-    [ ! "build/mingw-i686/bin/$f" -nt "$install/$(basename "$f")" ] || return 1
+  for f in Pagenta.exe DUDERIZ.dll DudeRiz11Res.dll Framework.dll TavoCommonLib.dll reference/ZELOCR.dll \
+           reference/QUEN_OCR32_DLL.dll:Engine reference/PdfAConverter.dll:PdfA reference/PdfAIntent.ps:PdfA; do
+    local from=${f%%:*} into=
+    [ "$from" = "$f" ] || into=${f#*:}/
+    [ ! "build/mingw-i686/bin/$from" -nt "$install/$into$(basename "$from")" ] || return 1
   done
   [ ! build/native/bin/ocr-bridge -nt "$install/Engine/ocr-bridge" ] || return 1
   local named

@@ -340,11 +340,24 @@ TEST_F(ReferenceEngineTest, TickedPdfABoxGivesPdfAWithTheSameTextLayer)
             EXPECT_EQ(0u, said.size()) << run.process.output;
         }
         EXPECT_EQ(c.markers, LinuxOutput(std::string("/usr/bin/python3 ") + kPdfAMarkers + " {}", dir.File("scan.pdf")));
+        // The title survives the conversion, in the document information and in the XMP metadata.
+        EXPECT_EQ("scan.pdf\n", LinuxOutput("pdfinfo {} | sed -n 's/^Title: *//p'", dir.File("scan.pdf")));
+        if (c.ticked) {
+            EXPECT_NE(std::string::npos,
+                      LinuxOutput("pdfinfo -meta {}", dir.File("scan.pdf")).find("<rdf:li xml:lang='x-default'>scan.pdf<"));
+        }
         layers[c.ticked] = ReadBack("pdf", dir.File("scan.pdf"));
         EXPECT_EQ(0u, HiddenFiles(dir.Path()).size());
     }
     EXPECT_EQ(Words(layers[0]), Words(layers[1])) << "the text layer changed:\n" << layers[0] << "\n--\n" << layers[1];
     EXPECT_FALSE(Words(layers[0]).empty());
+
+    // A name Ghostscript cannot take as a title still gives PDF/A, untitled.
+    HostRun run = Scan({ PageImage("alpha") }, { dir.File("scan (2).") });
+    ExpectScanned(run);
+    EXPECT_EQ(1u, run.Lines("pdfa ").size()) << run.process.output;
+    EXPECT_EQ(cases[1].markers, LinuxOutput(std::string("/usr/bin/python3 ") + kPdfAMarkers + " {}", dir.File("scan (2).pdf")));
+    EXPECT_EQ("", LinuxOutput("pdfinfo {} | sed -n 's/^Title: *//p'", dir.File("scan (2).pdf")));
 }
 
 TEST_F(ReferenceEngineTest, APageThatRunsOutOfTimeNamesItselfInTheEngineLog)

@@ -32,6 +32,13 @@ for row in "txt -" "pdf pdf" "rtf rtf" "xls xlsx"; do
     grep -qw "$word" "$work/read.txt" || fail ".$1: no \"$word\" in what it reads back: $(tr '\n' ' ' <"$work/read.txt")"
   done
 done
+# PDF/A is on by default: the file keeps its title, and Ghostscript's note on the title it could
+# not carry over (which reads "aborting conversion" while the conversion goes on) is not shown.
+[ "$(pdfinfo "$work/out/pdf.pdf" | sed -n 's/^Title: *//p')" = pdf.pdf ] || fail ".pdf: the PDF/A lost its title"
+scan "$work/page.png" --out "$work/out/pdf" --format pdf
+status=$?
+expect_status 0 "a page to .pdf again"
+! grep -q DOCINFO "$work/stderr" || fail ".pdf: Ghostscript's title note is shown: $(cat "$work/stderr")"
 
 # Three pages, two a document: two files, the second of the third page alone.
 scan "$work/page.png" "$work/page.png" "$work/page.png" --out "$work/out/grouped" --format txt --pages-per-document 2
