@@ -19,10 +19,7 @@ endforeach()
 
 include(cmake/Binaries.cmake)
 
-file(WRITE ${CMAKE_BINARY_DIR}/winerun.sh
-  "#!/bin/sh\nDUDERIZ_BUILD='${CMAKE_BINARY_DIR}' exec '${PROJECT_SOURCE_DIR}/tools/winerun.sh' \"$@\"\n")
-file(CHMOD ${CMAKE_BINARY_DIR}/winerun.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/winerun.sh)
+include(cmake/WineRun.cmake)
 
 add_subdirectory(msvc)
 add_subdirectory(framework)
