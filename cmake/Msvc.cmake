@@ -22,20 +22,7 @@ include(cmake/Binaries.cmake)
 include(cmake/WineRun.cmake)
 
 add_subdirectory(msvc)
-add_subdirectory(framework)
-add_subdirectory(commonlib)
-add_subdirectory(common)
-add_subdirectory(text)
-add_subdirectory(res)
-
-add_library(DudeRizPlugin OBJECT)
-target_link_libraries(DudeRizPlugin PUBLIC FrameworkDllModule HostContract DudeRizCommon DudeRizText
-                      DudeRizResources shell32 user32 advapi32)
-add_subdirectory(app)
-add_subdirectory(diag)
-add_subdirectory(ocr)
-add_subdirectory(settings)
-add_subdirectory(plugin)
+include(cmake/PluginModules.cmake)
 add_subdirectory(testbed/msvc-host)
 
 # Every module starts through this build's own start-up code.
