@@ -123,9 +123,13 @@ int Convert(const wchar_t* input, const wchar_t* output, char* reason, int reaso
     wchar_t tempFolder[MAX_PATH] = L"", messages[MAX_PATH] = L"";
     DWORD tempLength = GetTempPathW(MAX_PATH, tempFolder);
     std::string messagesUnix;
-    if (tempLength == 0 || tempLength >= MAX_PATH || !GetTempFileNameW(tempFolder, L"pda", 0, messages) ||
-        !wine.ToUnix(messages, messagesUnix))
+    if (tempLength == 0 || tempLength >= MAX_PATH || !GetTempFileNameW(tempFolder, L"pda", 0, messages))
         return Fail(kPdfAPathNotMapped, "no temporary file for Ghostscript's messages", reason, reasonBytes);
+    if (!wine.ToUnix(messages, messagesUnix)) {
+        DeleteFileW(messages);
+        return Fail(kPdfAPathNotMapped, "Wine cannot map the temporary file for Ghostscript's messages", reason,
+                    reasonBytes);
+    }
 
     // pdfwrite keeps the invisible text with its embedded font; -dPDFACompatibilityPolicy=2 ends
     // the run with an error instead of writing a file that only looks like PDF/A.
