@@ -39,7 +39,8 @@ case "$kind" in
   columns) columns 10 "$out" ;;
   grey)
     columns 10 "$tmp/page.png"
-    convert "$tmp/page.png" +level 22%,80% -attenuate 0.5 +noise Gaussian -blur 0x0.7 \
+    # A fixed seed: the same noise in every build, so that a test reads the same page each time.
+    convert -seed 7 "$tmp/page.png" +level 22%,80% -attenuate 0.5 +noise Gaussian -blur 0x0.7 \
       -colorspace Gray -depth 8 "$out"
     ;;
   table)
@@ -53,7 +54,7 @@ case "$kind" in
   photo)
     columns 10 "$tmp/page.png"
     # A shadow across the sheet, a camera not quite square to it, and a phone's JPEG at ~200 dpi.
-    convert "$tmp/page.png" \( -size 2480x3508 gradient:gray96-gray62 -rotate 20 -gravity center -extent 2480x3508 \) \
+    convert -seed 7 "$tmp/page.png" \( -size 2480x3508 gradient:gray96-gray62 -rotate 20 -gravity center -extent 2480x3508 \) \
       -compose Multiply -composite -background gray70 -virtual-pixel background \
       -distort Perspective '0,0 40,60  2480,0 2430,20  0,3508 10,3470  2480,3508 2470,3500' \
       -rotate 1.2 -blur 0x1.2 -resize 66% -attenuate 0.3 +noise Gaussian -colorspace Gray -density 200 \
