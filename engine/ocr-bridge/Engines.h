@@ -1,0 +1,33 @@
+// The Tesseract engines of the recogniser: starting one for a language list, the ones the warm
+// recogniser keeps between documents, and what an engine read of a page.
+#pragma once
+#include "PageResult.h"
+#include "Recognizer.h"
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace ocr_bridge {
+
+// Tesseract's own messages would reach the adaptor's console; the exit status says what failed.
+void Quiet(tesseract::TessBaseAPI& api);
+
+// Starts api for the job's language list and data folder; false when a language's data is missing.
+bool StartEngine(tesseract::TessBaseAPI& api, const RecognitionJob& job);
+
+// An engine kept from an earlier document for the job's language list, set up for the job; null
+// when none is kept.
+std::unique_ptr<tesseract::TessBaseAPI> KeptEngine(const RecognitionJob& job);
+
+// Keeps a document's engines for the next document of its language list, when the recogniser
+// keeps engines at all; engines of another list go.
+void KeepEngines(const RecognitionJob& job, std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines);
+
+// The page's text and its lines with word boxes, as the engine read it.
+PageResult Extract(tesseract::TessBaseAPI& api);
+
+} // namespace ocr_bridge

@@ -1,0 +1,90 @@
+#include "PageCorrection.h"
+#include "Engines.h"
+#include <tesseract/baseapi.h>
+#include <leptonica/allheaders.h>
+#include <cmath>
+#include <memory>
+
+namespace ocr_bridge {
+
+namespace {
+
+// Tesseract's own least margin before it trusts a detected orientation (min_orientation_margin).
+const float kMinOrientationConfidence = 7.0f;
+
+// Below this skew the page stays as it is (see PreparePage).
+const float kMinDeskewDegrees = 1.0f;
+
+// The orientation engine of this thread: the "osd" data only, started on first use.
+tesseract::TessBaseAPI* OrientationEngine(const RecognitionJob& job, std::string& error)
+{
+    thread_local std::unique_ptr<tesseract::TessBaseAPI> engine;
+    thread_local std::string data;
+    if (!engine || data != job.tessdata) {
+        engine.reset(new tesseract::TessBaseAPI);
+        Quiet(*engine);
+        if (engine->Init(job.tessdata.empty() ? nullptr : job.tessdata.c_str(), "osd",
+                         tesseract::OEM_TESSERACT_ONLY) != 0) {
+            engine.reset();
+            error = "no orientation data (osd.traineddata)";
+            return nullptr;
+        }
+        Quiet(*engine);
+        engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        data = job.tessdata;
+    }
+    return engine.get();
+}
+
+} // namespace
+
+// Replaces pix by its upright, straightened form; true when it changed. A failure sets error.
+bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error)
+{
+    bool changed = false;
+    if (job.orient) {
+        tesseract::TessBaseAPI* osd = OrientationEngine(job, error);
+        if (!osd) return false;
+        osd->SetImage(pix);
+        int degrees = 0;
+        float confidence = 0, scriptConfidence = 0;
+        const char* script = nullptr;
+        // A page with too little text has no orientation to find: it stays as it is.
+        bool found = osd->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+        osd->Clear();
+        if (found && confidence >= kMinOrientationConfidence && degrees % 90 == 0 && degrees % 360 != 0) {
+            // Tesseract gives the page's clockwise rotation; turning it on by the rest of a full turn undoes it.
+            Pix* upright = pixRotateOrth(pix, ((360 - degrees % 360) / 90) % 4);
+            if (upright) {
+                pixDestroy(&pix);
+                pix = upright;
+                changed = true;
+            }
+        }
+    }
+    if (job.deskew) {
+        l_float32 angle = 0, confidence = 0;
+        Pix* straight = pixFindSkewAndDeskew(pix, 0, &angle, &confidence);
+        // Leptonica hands back the page itself (a clone) when it finds no skew worth correcting.
+        // Tesseract's layout copes with a skew of up to about 1.5 degrees (a page of two columns
+        // was read without a fault at 1.5 and across the columns at 3), while turning a blurred
+        // photographed page by half a degree was seen to cost it a tenth of its words.
+        if (straight == pix || std::fabs(angle) < kMinDeskewDegrees) {
+            pixDestroy(&straight);
+        } else if (straight) {
+            pixDestroy(&pix);
+            pix = straight;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool OrientationAvailable(const std::string& tessdata, std::string& error)
+{
+    RecognitionJob job;
+    job.tessdata = tessdata;
+    return OrientationEngine(job, error) != nullptr;
+}
+
+} // namespace ocr_bridge

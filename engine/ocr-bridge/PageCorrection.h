@@ -1,0 +1,14 @@
+// Turning a page upright and straightening it before recognition.
+#pragma once
+#include "Recognizer.h"
+#include <string>
+
+struct Pix;
+
+namespace ocr_bridge {
+
+// Replaces pix by its upright, straightened form as the job asks; true when it changed. A failure
+// sets error.
+bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error);
+
+} // namespace ocr_bridge

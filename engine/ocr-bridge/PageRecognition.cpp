@@ -1,0 +1,130 @@
+#include "PageRecognition.h"
+#include "EnginePool.h"
+#include "Engines.h"
+#include "PageCorrection.h"
+#include "PageImage.h"
+#include "TableRows.h"
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <leptonica/allheaders.h>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+namespace ocr_bridge {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Cancelled(void* pool, int /*words*/) { return static_cast<Pool*>(pool)->Aborted(); }
+
+// The page's own deadline in ms, 0 for none.
+long long PageBudgetMs(const RecognitionJob& job, Pix* pix)
+{
+    if (!job.pageDeadlinePerMegapixel && !job.pageDeadlineMinimum) return 0;
+    const double megapixels = static_cast<double>(pixGetWidth(pix)) * pixGetHeight(pix) / 1e6;
+    long long ms = std::llround(job.pageDeadlinePerMegapixel * megapixels);
+    return std::max<long long>({ ms, job.pageDeadlineMinimum, 1 });
+}
+
+// True when the engine stayed with the page for the PDF.
+bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
+{
+    const RecognitionJob& job = pool.Job();
+    const std::string& path = job.images[page];
+    const int frame = page < job.frames.size() ? job.frames[page] : -1;
+    PixOwner image(LoadPage(path, frame));
+    if (!image.pix) {
+        pool.Fail(kExitUnreadableImage, "cannot read the image " + PageName(job, page));
+        return false;
+    }
+    std::string error;
+    const bool corrected = PreparePage(job, image.pix, error);
+    if (!error.empty()) {
+        pool.Fail(kExitRecognitionFailed, PageName(job, page) + ": " + error);
+        return false;
+    }
+    if (corrected || frame >= 0) {
+        // The PDF takes the page from the image file when it has a name; a corrected page or one
+        // frame of many must come from the pixels instead, and a grey or colour one from a PNG
+        // copy of them: from the pixels alone it would go in as JPEG.
+        pixSetInputFormat(image.pix, IFF_UNKNOWN);
+        std::string copy;
+        if (pool.renderer && pixGetDepth(image.pix) >= 8 && !pixGetColormap(image.pix) &&
+            WritePageCopy(&job, image.pix, copy))
+            api.SetInputName(copy.c_str());
+        else
+            api.SetInputName(nullptr);
+    } else {
+        if (pool.renderer && PngDataFitsPdf(image.pix, path)) pixSetInputFormat(image.pix, IFF_UNKNOWN);
+        api.SetInputName(path.c_str());
+    }
+    api.ClearAdaptiveClassifier();
+    api.SetImage(image.pix);
+
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = Cancelled;
+    monitor.cancel_this = &pool;
+    const long long budget = PageBudgetMs(job, image.pix);
+    bool pageBound = budget > 0;
+    if (job.hasDeadline || budget > 0) {
+        long long left = budget > 0 ? budget : LLONG_MAX;
+        if (job.hasDeadline) {
+            auto overall = std::chrono::duration_cast<std::chrono::milliseconds>(job.deadline - Clock::now()).count();
+            if (overall <= 0) {
+                pool.Fail(kExitDeadline, "the deadline passed before " + PageName(job, page));
+                return false;
+            }
+            if (overall < left) {
+                left = overall;
+                pageBound = false;
+            }
+        }
+        monitor.set_deadline_msecs(static_cast<int32_t>(std::min<long long>(left, INT32_MAX)));
+    }
+    int r = api.Recognize(&monitor);
+    if (pool.Aborted()) return false;
+    if (!monitor.deadline_exceeded() && r == 0 && job.tablePageSegmentation && !pool.renderer) {
+        PageResult rows;
+        r = ReadTablesByRows(api, job, monitor, rows) ? 0 : -1;
+        if (pool.Aborted()) return false;
+        if (r == 0 && !monitor.deadline_exceeded()) {
+            pool.Store(page, std::move(rows));
+            return false;
+        }
+    }
+    if (monitor.deadline_exceeded()) {
+        if (pageBound)
+            pool.Fail(kExitDeadline, PageName(job, page) + " ran out of time: its deadline of " +
+                                         std::to_string(budget) + " ms for " + PixelCount(image.pix) + " passed");
+        else
+            pool.Fail(kExitDeadline, "the deadline passed during " + PageName(job, page));
+        return false;
+    }
+    if (r != 0) {
+        pool.Fail(kExitRecognitionFailed, "recognition failed on " + PageName(job, page));
+        return false;
+    }
+    pool.Store(page, Extract(api));
+    // The renderer reads the page image and the results from this engine instance.
+    if (!pool.renderer) return false;
+    pool.Park(page, &api);
+    return true;
+}
+
+} // namespace
+
+void Work(Pool& pool)
+{
+    tesseract::TessBaseAPI* api = nullptr;
+    size_t page = 0;
+    while (pool.TakePage(page, api)) {
+        if (RecognisePage(pool, *api, page)) api = nullptr;
+        else api->Clear();
+    }
+    if (api) pool.Release(api);
+}
+
+} // namespace ocr_bridge
