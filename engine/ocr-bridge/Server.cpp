@@ -8,7 +8,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +27,9 @@ namespace {
 
 // A request is a document's command line; this is far beyond any page list the adaptor sends.
 const size_t kMaxRequestBytes = 64u << 20;
-// Where the kernel offers no process descriptor, how often the server looks for its host.
-const int kHostPollMs = 250;
+// Where the kernel offers no process descriptor, how often the server looks for its host: a killed
+// host's server ends within this (and nobody waits for it meanwhile).
+const int kHostPollMs = 20;
 
 int Fail(const char* what)
 {
@@ -46,6 +49,23 @@ bool SendAll(int fd, const std::string& bytes)
     return true;
 }
 
+// Gone, or a zombie: a killed host stays one until its parent reaps it.
+bool HostGone(pid_t host)
+{
+    if (kill(host, 0) != 0) return errno == ESRCH;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(host));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char stat[512];
+    ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0) return false;
+    stat[n] = '\0';
+    const char* paren = std::strrchr(stat, ')');
+    return paren && paren[1] == ' ' && paren[2] == 'Z';
+}
+
 // Ends the server the moment its connection closes or its host ends, even in the middle of a
 // document: nobody is left to take the result.
 void WatchHost(int connection, int hostFd, pid_t host)
@@ -55,7 +75,7 @@ void WatchHost(int connection, int hostFd, pid_t host)
         int n = poll(fds, hostFd >= 0 ? 2 : 1, hostFd >= 0 ? -1 : kHostPollMs);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || fds[0].revents || (hostFd >= 0 && fds[1].revents)) break;
-        if (hostFd < 0 && kill(host, 0) != 0 && errno == ESRCH) break;
+        if (hostFd < 0 && HostGone(host)) break;
     }
     PartialFile::RemoveFromAnywhere();
     _exit(kExitOk);
@@ -149,6 +169,58 @@ int RunRequest(const std::vector<std::string>& args, DocumentRun run)
     ServeConnection(connection, run);
 }
 
+// The secret the server proves to the adaptor, handed over in a file only this user can read: a
+// command line is readable by every local user, and a stranger who knew the secret could connect
+// to the adaptor's port first and be taken for its recogniser. The folder must be one that no other
+// user can change (a file there cannot be replaced behind our back), the file a new one of our own.
+bool WriteTokenFile(const std::string& path, std::string& token, std::string& error)
+{
+    const size_t slash = path.rfind('/');
+    if (path.empty() || path[0] != '/' || slash == std::string::npos || slash + 1 == path.size()) {
+        error = "the secret's file must be an absolute path";
+        return false;
+    }
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "no folder " + folder + " for the secret";
+        return false;
+    }
+    if (st.st_uid != geteuid() || ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))) {
+        error = "the folder " + folder + " for the secret is open to other users";
+        return false;
+    }
+    unsigned char bytes[kWarmTokenDigits / 2];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = "no random numbers for the secret";
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    const char digits[] = "0123456789abcdef";
+    token.clear();
+    for (unsigned char b : bytes) {
+        token += digits[b >> 4];
+        token += digits[b & 15];
+    }
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot make the secret's file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = fchmod(fd, 0600) == 0 && write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+    if (close(fd) != 0 || !written) {
+        unlink(path.c_str());
+        error = "cannot write the secret's file " + path;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsServeCommand(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], kServeOption) == 0; }
@@ -156,8 +228,13 @@ bool IsServeCommand(int argc, char** argv) { return argc >= 2 && std::strcmp(arg
 int Serve(int argc, char** argv, DocumentRun run)
 {
     unsigned long port = 0;
-    if (argc != 4 || !ParseUnsigned(argv[2], 65535, port) || port == 0 || !IsWarmToken(argv[3])) {
-        std::fprintf(stderr, "usage: ocr-bridge %s PORT TOKEN\n", kServeOption);
+    if (argc != 4 || !ParseUnsigned(argv[2], 65535, port) || port == 0) {
+        std::fprintf(stderr, "usage: ocr-bridge %s PORT SECRET-FILE\n", kServeOption);
+        return kExitUsage;
+    }
+    std::string token, error;
+    if (!WriteTokenFile(argv[3], token, error)) {
+        std::fprintf(stderr, "ocr-bridge: the warm recogniser: %s\n", error.c_str());
         return kExitUsage;
     }
     // The host waits for this launcher, so it is alive and its id is its own while the server
@@ -169,7 +246,7 @@ int Serve(int argc, char** argv, DocumentRun run)
     if (server < 0) return Fail("cannot fork");
     if (server == 0) {
         close(ready[0]);
-        StartServer(ready[1], static_cast<unsigned short>(port), argv[3], host, run);
+        StartServer(ready[1], static_cast<unsigned short>(port), token, host, run);
     }
     close(ready[1]);
     char c = 0;
@@ -177,6 +254,8 @@ int Serve(int argc, char** argv, DocumentRun run)
     do n = read(ready[0], &c, 1);
     while (n < 0 && errno == EINTR);
     if (n == 1 && c == 'R') return kExitOk;
+    // The adaptor reads the secret only after a server said hello.
+    unlink(argv[3]);
     int status = 0;
     waitpid(server, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) ? WEXITSTATUS(status) : kExitRecognitionFailed;

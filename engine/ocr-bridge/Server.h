@@ -1,4 +1,4 @@
-// The warm recogniser: "ocr-bridge --serve PORT TOKEN" (see WarmProtocol.h).
+// The warm recogniser: "ocr-bridge --serve PORT SECRET-FILE" (see WarmProtocol.h).
 #pragma once
 #include "Arguments.h"
 

@@ -1,6 +1,9 @@
 // The warm recogniser's messages. The adaptor listens on a loopback port and starts
-//   ocr-bridge --serve PORT TOKEN
-// which returns once its server has connected to the port and said hello; the server then serves
+//   ocr-bridge --serve PORT SECRET-FILE
+// which writes a new secret (the token) into SECRET-FILE, a new file of mode 0600 in a folder that
+// no other user can change, and returns once its server has connected to the port and said hello
+// with it; the adaptor then reads the file, removes it, and takes the connection whose hello
+// carries the token (a stranger on the port is refused). The server then serves
 // one request after the other on that connection, each the recogniser's command line without the
 // program's name, and answers each with the exit status a run of that command line would have
 // had, once its result is in place. It ends when the connection closes or the host process ends.
@@ -15,7 +18,8 @@
 namespace ocr_bridge {
 
 const char kServeOption[] = "--serve";
-// The token is hex digits, a secret shared by the adaptor and the server it started.
+// The token is hex digits, a secret shared by the adaptor and the server it started; it never
+// appears on a command line.
 const size_t kWarmTokenDigits = 32;
 const size_t kMaxWarmArguments = 100000;
 const size_t kMaxWarmArgumentBytes = 65536;

@@ -4,6 +4,7 @@
 #include <bcrypt.h>
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 
 namespace reference_engine {
 
@@ -23,17 +24,36 @@ bool WinsockReady()
     return ready;
 }
 
-bool NewToken(std::string& token)
+// A name for the file in which the launcher hands over the server's secret: random, so that
+// nobody can make it first.
+bool NewSecretName(std::wstring& name)
 {
-    unsigned char bytes[ocr_bridge::kWarmTokenDigits / 2];
+    unsigned char bytes[16];
     if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) return false;
-    const char digits[] = "0123456789abcdef";
-    token.clear();
+    const wchar_t digits[] = L"0123456789abcdef";
+    name = L"ocr-bridge-";
     for (unsigned char b : bytes) {
-        token += digits[b >> 4];
-        token += digits[b & 15];
+        name += digits[b >> 4];
+        name += digits[b & 15];
     }
+    name += L".secret";
     return true;
+}
+
+// The launcher's secret file: its text, read once and removed. Empty when there is none.
+std::string TakeSecret(const std::wstring& path)
+{
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char chunk[64];
+        DWORD n = 0;
+        while (text.size() <= ocr_bridge::kWarmTokenDigits && ReadFile(file, chunk, sizeof chunk, &n, nullptr) && n > 0)
+            text.append(chunk, n);
+        CloseHandle(file);
+    }
+    DeleteFileW(path.c_str());
+    return ocr_bridge::IsWarmToken(text) ? text : std::string();
 }
 
 // Readable within the time (milliseconds; negative: no limit).
@@ -70,13 +90,81 @@ bool Receive(SOCKET s, std::string& buffer, long long ms)
     return true;
 }
 
+// A connection on the adaptor's port and what it said so far.
+struct Caller
+{
+    SOCKET socket;
+    std::string buffer;
+};
+
+// Among the connections on the listener within the time, the one whose hello carries the token:
+// whoever else connected (first or not) is refused, and the wait goes on for the server.
+SOCKET TakeServer(SOCKET listener, const std::string& token, unsigned long& pid)
+{
+    // More strangers than this at once are refused as they come.
+    const size_t kMaxCallers = 32;
+    std::vector<Caller> callers;
+    SOCKET server = INVALID_SOCKET;
+    const ULONGLONG start = GetTickCount64();
+    while (server == INVALID_SOCKET) {
+        const long long left = kHelloWaitMs - static_cast<long long>(GetTickCount64() - start);
+        if (left <= 0) break;
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(listener, &set);
+        for (const Caller& c : callers) FD_SET(c.socket, &set);
+        timeval t = { static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000 };
+        if (select(0, &set, nullptr, nullptr, &t) <= 0) break;
+        if (FD_ISSET(listener, &set)) {
+            SOCKET s = accept(listener, nullptr, nullptr);
+            if (s != INVALID_SOCKET && callers.size() < kMaxCallers) callers.push_back({ s, std::string() });
+            else if (s != INVALID_SOCKET) closesocket(s);
+        }
+        for (size_t i = 0; i < callers.size();) {
+            Caller& c = callers[i];
+            bool drop = false;
+            if (FD_ISSET(c.socket, &set)) {
+                std::string said;
+                unsigned long saidPid = 0;
+                if (!Receive(c.socket, c.buffer, 0)) {
+                    drop = true;
+                } else {
+                    std::string rest = c.buffer;
+                    ocr_bridge::WarmParse parsed = ocr_bridge::TakeWarmHello(rest, said, saidPid);
+                    if (parsed == ocr_bridge::WarmParse::Complete && said == token && rest.empty() && server == INVALID_SOCKET) {
+                        server = c.socket;
+                        pid = saidPid;
+                        c.socket = INVALID_SOCKET;
+                        drop = true;
+                    } else if (parsed != ocr_bridge::WarmParse::Partial) {
+                        drop = true;
+                    }
+                }
+            }
+            if (drop) {
+                if (c.socket != INVALID_SOCKET) closesocket(c.socket);
+                callers.erase(callers.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    for (const Caller& c : callers) closesocket(c.socket);
+    return server;
+}
+
 } // namespace
 
 bool WarmEngine::Start(const WineBridge& wine, const std::string& recogniser)
 {
     Stop();
-    std::string token;
-    if (!WinsockReady() || !NewToken(token)) return false;
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD tempLength = GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring secretName, secretPath;
+    std::string secretUnix;
+    if (tempLength == 0 || tempLength > MAX_PATH || !NewSecretName(secretName)) return false;
+    secretPath = std::wstring(temp, tempLength) + secretName;
+    if (!WinsockReady() || !wine.ToUnix(secretPath, secretUnix)) return false;
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (listener == INVALID_SOCKET) return false;
     sockaddr_in address = {};
@@ -84,25 +172,21 @@ bool WarmEngine::Start(const WineBridge& wine, const std::string& recogniser)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof address;
     SOCKET connection = INVALID_SOCKET;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener, 1) == 0 &&
+    unsigned long pid = 0;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener, SOMAXCONN) == 0 &&
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
         const std::vector<std::string> argv = { recogniser, ocr_bridge::kServeOption,
-                                                std::to_string(ntohs(address.sin_port)), token };
-        if (wine.Run(argv) == 0 && WaitReadable(listener, kHelloWaitMs)) connection = accept(listener, nullptr, nullptr);
+                                                std::to_string(ntohs(address.sin_port)), secretUnix };
+        if (wine.Run(argv) == 0) {
+            // Only the server this adaptor started knows the token.
+            const std::string token = TakeSecret(secretPath);
+            if (!token.empty()) connection = TakeServer(listener, token, pid);
+        } else {
+            DeleteFileW(secretPath.c_str());
+        }
     }
     closesocket(listener);
     if (connection == INVALID_SOCKET) return false;
-
-    // Only the server this adaptor started knows the token.
-    std::string buffer, said;
-    unsigned long pid = 0;
-    ocr_bridge::WarmParse parsed;
-    while ((parsed = ocr_bridge::TakeWarmHello(buffer, said, pid)) == ocr_bridge::WarmParse::Partial)
-        if (!Receive(connection, buffer, kHelloWaitMs)) break;
-    if (parsed != ocr_bridge::WarmParse::Complete || said != token || !buffer.empty()) {
-        closesocket(connection);
-        return false;
-    }
     m_socket = connection;
     m_pid = pid;
     m_buffer.clear();

@@ -18,8 +18,9 @@ public:
     WarmEngine(const WarmEngine&) = delete;
     WarmEngine& operator=(const WarmEngine&) = delete;
 
-    // Starts the recogniser's server and waits for its hello; false when it did not come up (a
-    // recogniser without the server, or none at all).
+    // Starts the recogniser's server and waits for its hello with the secret that the launcher
+    // left in a file of the user's own; false when it did not come up (a recogniser without the
+    // server, or none at all). Whoever else connects to the port meanwhile is refused.
     bool Start(const WineBridge& wine, const std::string& recogniser);
     // Whether the server is still connected; a server that ended between documents is stopped.
     bool Alive();

@@ -28,7 +28,6 @@ using namespace ocr_bridge;
 
 const char kProgram[] = OCR_BRIDGE_PROGRAM;
 const char kPage[] = OCR_BRIDGE_TEST_PAGE;
-const char kToken[] = "00112233445566778899aabbccddeeff";
 
 pid_t Spawn(const std::vector<std::string>& args)
 {
@@ -131,13 +130,27 @@ protected:
         while ((r = TakeWarmHello(buffer, token, pid)) == WarmParse::Partial && Receive(buffer)) {
         }
         EXPECT_EQ(WarmParse::Complete, r) << buffer;
-        EXPECT_EQ(kToken, token);
+        secret = TakeSecret();
+        EXPECT_TRUE(IsWarmToken(secret)) << secret;
+        EXPECT_EQ(secret, token) << "the server proves the secret of its file";
         serverPid = static_cast<pid_t>(pid);
-        return r == WarmParse::Complete && serverPid > 0;
+        return r == WarmParse::Complete && serverPid > 0 && token == secret;
     }
+    // The launcher's secret, read and removed as the adaptor does; only its owner may read it.
+    std::string TakeSecret()
+    {
+        struct stat st;
+        if (stat(SecretFile().c_str(), &st) != 0) return "(no secret file)";
+        EXPECT_EQ(0600u, st.st_mode & 0777) << "the secret is readable by others";
+        EXPECT_EQ(geteuid(), st.st_uid);
+        std::string secret = Read(SecretFile());
+        std::remove(SecretFile().c_str());
+        return secret;
+    }
+    std::string SecretFile() const { return dir + "/hello.secret"; }
     bool Start()
     {
-        int launcher = Wait(Spawn({ kProgram, kServeOption, port, kToken }));
+        int launcher = Wait(Spawn({ kProgram, kServeOption, port, SecretFile() }));
         EXPECT_EQ(kExitOk, launcher) << "the launcher returns once its server is connected";
         return launcher == kExitOk && Accept();
     }
@@ -172,6 +185,7 @@ protected:
     int connection = -1;
     std::string port;
     pid_t serverPid = -1;
+    std::string secret;
 };
 
 TEST_F(WarmServer, ServesDocumentsOneAfterTheOtherInTheirLanguage)
@@ -240,7 +254,7 @@ TEST_F(WarmServer, EndsWithItsConnection)
 TEST_F(WarmServer, EndsWithItsHostEvenWhileItsConnectionStaysOpen)
 {
     // The host is a shell that starts the server and goes on; this test keeps the connection.
-    pid_t host = Spawn({ "/bin/sh", "-c", "\"$0\" --serve \"$1\" \"$2\" && exec sleep 600", kProgram, port, kToken });
+    pid_t host = Spawn({ "/bin/sh", "-c", "\"$0\" --serve \"$1\" \"$2\" && exec sleep 600", kProgram, port, SecretFile() });
     ASSERT_GT(host, 0);
     ASSERT_TRUE(Accept());
     ASSERT_EQ(kExitOk, Request({ "--check", "eng" }));
@@ -253,30 +267,54 @@ TEST_F(WarmServer, EndsWithItsHostEvenWhileItsConnectionStaysOpen)
 
 TEST_F(WarmServer, TheLauncherRefusesWhatItCannotServe)
 {
-    // arguments after --serve                     
+    // A folder that another user could change, and a secret file that is already there.
+    const std::string open = dir + "/open";
+    ASSERT_EQ(0, mkdir(open.c_str(), 0700));
+    ASSERT_EQ(0, chmod(open.c_str(), 0777));
+    std::ofstream(dir + "/there.secret") << "mine";
+    ASSERT_EQ(0, symlink((dir + "/elsewhere").c_str(), (dir + "/link.secret").c_str()));
+    // arguments after --serve
     const std::vector<std::vector<std::string>> cases = {
         {},
         { port },
-        { port, "not-a-token" },
-        { port, "00112233445566778899AABBCCDDEEFF" },
-        { "0", kToken },
-        { "65536", kToken },
-        { port, kToken, "extra" },
+        { port, "relative.secret" },
+        { port, dir + "/missing/hello.secret" },
+        { port, open + "/hello.secret" },
+        { port, dir + "/there.secret" },
+        { port, dir + "/link.secret" },
+        { port, dir + "/" },
+        { "0", SecretFile() },
+        { "65536", SecretFile() },
+        { port, SecretFile(), "extra" },
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = { kProgram, kServeOption };
         args.insert(args.end(), c.begin(), c.end());
-        EXPECT_EQ(kExitUsage, Wait(Spawn(args))) << args.size();
+        EXPECT_EQ(kExitUsage, Wait(Spawn(args))) << (c.size() > 1 ? c[1] : std::to_string(c.size()));
     }
     pollfd p = { listener, POLLIN, 0 };
     EXPECT_EQ(0, poll(&p, 1, 0)) << "a refused launcher connected";
+    EXPECT_EQ("mine", Read(dir + "/there.secret")) << "a file that was there is left alone";
+    EXPECT_FALSE(Exists(dir + "/elsewhere")) << "the secret followed a link";
+    EXPECT_FALSE(Exists(open + "/hello.secret"));
+}
+
+TEST_F(WarmServer, TheSecretIsOnNoCommandLine)
+{
+    ASSERT_TRUE(Start());
+    const std::string cmdline = Read("/proc/" + std::to_string(serverPid) + "/cmdline");
+    EXPECT_NE(std::string::npos, cmdline.find(kServeOption)) << cmdline;
+    EXPECT_EQ(std::string::npos, cmdline.find(secret)) << cmdline;
+    EXPECT_FALSE(Exists(SecretFile()));
+    EXPECT_EQ(kExitOk, Request({ "--check", "eng" }));
 }
 
 TEST_F(WarmServer, NoListenerNoServer)
 {
     close(listener);
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_NE(kExitOk, Wait(Spawn({ kProgram, kServeOption, port, kToken })));
+    EXPECT_NE(kExitOk, Wait(Spawn({ kProgram, kServeOption, port, SecretFile() })));
+    EXPECT_FALSE(Exists(SecretFile())) << "a launcher whose server did not start left its secret";
 }
 
 } // namespace

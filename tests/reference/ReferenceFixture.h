@@ -15,6 +15,8 @@ namespace reference_tests {
 const char kOcrBridge[] = DUDERIZ_OCR_BRIDGE;
 const char kReadBack[] = DUDERIZ_READ_BACK;
 const char kPdfAMarkers[] = DUDERIZ_PDFA_MARKERS;
+// A stranger that races for the warm recogniser's port (run as another user).
+const char kRacerScript[] = DUDERIZ_RACER;
 
 // bin\testpages\<name>.png and the UTF-8 text it shows.
 std::string PageImage(const std::string& name);

@@ -210,3 +210,60 @@ TEST_F(WarmEngineTest, AnotherEngineStartOrTheAdaptorsReleaseEndsTheServer)
     adaptor.Free();
     EXPECT_GE(WaitForServers({}), 0) << "the server outlived the adaptor";
 }
+
+TEST_F(WarmEngineTest, AStrangerOnThePortIsRefusedAndTheScanGoesOn)
+{
+    // The stranger runs as another user (nobody), which takes root to arrange.
+    if (wine.Run({ "/bin/sh", "-c", "[ \"$(id -u)\" = 0 ] && command -v setpriv >/dev/null && [ -x /usr/bin/python3 ] && id nobody >/dev/null" }) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run a racer as the user nobody";
+    std::string unixDir;
+    ASSERT_TRUE(wine.ToUnix(Wide(dir.File("racer")), unixDir));
+    // A folder of its own (the project's may be closed to other users); the racer runs in the
+    // background.
+    const std::string racer = kRacerScript;
+    const std::string start =
+        "set -e; d=$(mktemp -d /tmp/duderiz-racer.XXXXXX); chmod 755 \"$d\"; install -d -o nobody \"$d/out\"; "
+        "cp \"$2\" \"$d/racer.py\"; chmod 644 \"$d/racer.py\"; echo \"$d\" > \"$1\"; "
+        "setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 \"$d/racer.py\" \"$d/out/report\" "
+        "\"$d/out/stop\" \"$d/out/port\" </dev/null >/dev/null 2>&1 &";
+    ASSERT_EQ(0u, wine.Run({ "/bin/sh", "-c", start, "sh", unixDir, racer }));
+    std::string folder = ReadTextFile(dir.File("racer"));
+    folder.erase(folder.find_last_not_of("\n") + 1);
+    ASSERT_FALSE(folder.empty());
+    struct Cleanup
+    {
+        WineBridge& wine;
+        std::string folder;
+        ~Cleanup() { wine.Run({ "/bin/rm", "-rf", folder }); }
+    } cleanup{ wine, folder };
+    // The recogniser's launcher tells the racer its port and waits until the racer has connected,
+    // so the stranger is there first whatever the machine's speed.
+    WriteTextFile(engineFolder + "\\racing-recogniser.sh",
+                  "#!/bin/sh\nif [ \"$1\" = --serve ]; then echo \"$2\" > '" + folder + "/out/port.new' && mv '" + folder +
+                      "/out/port.new' '" + folder + "/out/port'; i=0; while [ ! -e '" + folder +
+                      "/out/ready' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; fi\nexec '" + recogniser +
+                      "' \"$@\"\n");
+    ASSERT_EQ(0u, wine.Run({ "/bin/chmod", "755", unixEngineFolder + "/racing-recogniser.sh" }));
+    ASSERT_EQ(0u, wine.Run({ "/bin/sh", "-c", "i=0; while [ ! -e \"$1/out/up\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; [ -e \"$1/out/up\" ]",
+                             "sh", folder }))
+        << "the racer did not start";
+    WriteTextFile(engineFolder + "\\" + kConfigFileName, EngineConfigText("racing-recogniser.sh", "eng", "jobs = 1\n"));
+
+    Adaptor adaptor;
+    ASSERT_TRUE(adaptor.init);
+    ASSERT_EQ(kInitOk, adaptor.Init(engineFolder + "\\QUEN_OCR32_DLL.dll"));
+    EXPECT_EQ(1u, Servers().size()) << "the warm recogniser serves despite the stranger";
+    const std::string output = dir.File("out.txt");
+    EXPECT_EQ(0, adaptor.Convert({ PageImage("english") }, output));
+    EXPECT_NE(std::string::npos, ReadTextFile(output).find("Harbour"));
+
+    ASSERT_EQ(0u, wine.Run({ "/bin/sh", "-c", "touch \"$1/out/stop\"; i=0; while [ ! -e \"$1/out/report\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; cp \"$1/out/report\" \"$2\"",
+                             "sh", folder, unixDir + ".report" }));
+    const std::string report = ReadTextFile(dir.File("racer.report"));
+    std::printf("[ racer ]\n%s", report.c_str());
+    EXPECT_NE(std::string::npos, report.find("connected ")) << "the racer never reached the adaptor's port: " << report;
+    EXPECT_EQ(std::string::npos, report.find("received ")) << "the adaptor sent the stranger something: " << report;
+    EXPECT_EQ(std::string::npos, report.find("read the secret")) << report;
+    EXPECT_NE(std::string::npos, report.find("end")) << report;
+}
+
