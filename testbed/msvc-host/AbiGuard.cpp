@@ -783,6 +783,12 @@ int main(int argc, char** argv)
     Check(descriptor->size >= 0 && descriptor->size <= descriptor->maxSize && (descriptor->size == 0 || descriptor->data),
           "the descriptor's resolutions have the host framework's array layout");
     CheckDescriptor(*descriptor, expect);
+    // The array in front of the descriptor is an object of the host framework's kind: slot 0 names it.
+    HostRuntimeClass* arrayClass = reinterpret_cast<CObject*>(descriptor)->GetRuntimeClass();
+    bool named = arrayClass && Readable(arrayClass, sizeof *arrayClass) && arrayClass->m_lpszClassName &&
+                 !std::strcmp(arrayClass->m_lpszClassName, "CDWordArray") && arrayClass->m_pfnGetBaseClass &&
+                 !std::strcmp(arrayClass->m_pfnGetBaseClass()->m_lpszClassName, "CObject");
+    Check(named, "the descriptor's array answers GetRuntimeClass in slot 0 as a CDWordArray");
 
     // The plug-in's string manager, called by the host on the blocks it was handed: a copy shares
     // the block; an edit of the copy forks it through the manager's clone and grows it in place.
