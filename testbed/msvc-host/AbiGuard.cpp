@@ -422,7 +422,10 @@ DWORD WINAPI PressWhenShown(void* parameter)
         }
         Sleep(100);
     }
-    return 1;
+    // The call that should have shown it waits for a person: end here rather than hang.
+    std::printf("FAIL: no dialog or message box appeared within 60 s\n%d check(s) failed before\n", g_failures);
+    std::fflush(stdout);
+    ExitProcess(3);
 }
 
 // Runs a call while a presser waits for its window.
