@@ -30,7 +30,13 @@ void* CObject::operator new(size_t nSize)
     if (!p) throw &g_outOfMemory;
     return p;
 }
+// GCC pairs the new-expressions of this file with free and warns, not seeing that this class's own
+// operator new is malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void CObject::operator delete(void* p) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CSimpleException, CException)
