@@ -67,9 +67,11 @@ endforeach()
 # msvcr90.dll for every module.
 set(msvc_link "-fuse-ld=lld-link -Wno-unused-command-line-argument -Xlinker /libpath:${MSVC_LIB_DIR} -Xlinker /nodefaultlib -Xlinker /safeseh:no")
 string(APPEND msvc_link " -Xlinker /manifest:no")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${msvc_link}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "${msvc_link}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "${msvc_link}")
+# Windows XP SP3 onwards, as the host's runtime: the loader there refuses a module that asks for 6.0.
+set(msvc_xp "-Xlinker /osversion:5.1")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${msvc_link} ${msvc_xp} -Xlinker /subsystem:console,5.01")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${msvc_link} ${msvc_xp} -Xlinker /subsystem:windows,5.01")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${msvc_link} ${msvc_xp} -Xlinker /subsystem:windows,5.01")
 set(CMAKE_C_STANDARD_LIBRARIES "-lmsvcr90 -lkernel32" CACHE STRING "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lmsvcr90 -lkernel32" CACHE STRING "")
 

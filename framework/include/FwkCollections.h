@@ -5,6 +5,7 @@
 
 class FWK_API CDWordArray : public CObject
 {
+    DECLARE_DYNAMIC(CDWordArray)
 public:
     CDWordArray();
     ~CDWordArray() override;
@@ -30,6 +31,7 @@ private:
 
 class FWK_API CStringArray : public CObject
 {
+    DECLARE_DYNAMIC(CStringArray)
 public:
     CStringArray();
     ~CStringArray() override;

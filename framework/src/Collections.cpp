@@ -15,6 +15,8 @@ INT_PTR GrownCapacity(INT_PTR nSize, INT_PTR nMax, INT_PTR nGrowBy, INT_PTR nNee
 
 // ---- CDWordArray
 
+IMPLEMENT_DYNAMIC(CDWordArray, CObject)
+
 CDWordArray::CDWordArray() : m_pData(nullptr), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0) {}
 CDWordArray::~CDWordArray() { std::free(m_pData); }
 
@@ -77,6 +79,8 @@ void CDWordArray::RemoveAt(INT_PTR nIndex, INT_PTR nCount)
 // The elements live in plain memory from the C runtime's heap, constructed in place, as in the host's
 // framework: a host may grow or free an array that we filled, and we one that it made. A CString
 // is one pointer, so elements move by copying their bytes.
+
+IMPLEMENT_DYNAMIC(CStringArray, CObject)
 
 CStringArray::CStringArray() : m_pData(nullptr), m_nSize(0), m_nMaxSize(0), m_nGrowBy(0) {}
 CStringArray::~CStringArray() { RemoveAll(); }

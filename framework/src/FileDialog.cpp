@@ -15,6 +15,21 @@ const GUID kFileOpenDialogClass = { 0xdc1c5a9c, 0xe88a, 0x4dde, { 0xa5, 0xa1, 0x
 const IID kFileOpenDialogInterface = { 0xd57c7288, 0xd4ad, 0x4768, { 0xbe, 0x02, 0x9d, 0x96, 0x95, 0x32, 0xd9, 0x60 } };
 const IID kShellItemInterface = { 0x43826d1e, 0xe718, 0x42ee, { 0xbc, 0x55, 0xa1, 0xe2, 0x61, 0xc3, 0x7b, 0xfe } };
 
+// Windows XP's shell has neither the item dialog nor this function: looked up when needed, so that
+// the module loads there and the classic dialog serves.
+typedef HRESULT(WINAPI* PFN_SHCreateItemFromParsingName)(PCWSTR, IBindCtx*, REFIID, void**);
+HRESULT CreateItemFromParsingName(PCWSTR path, REFIID iid, void** item)
+{
+    *item = nullptr;
+    // The item it makes lives in the shell's code, so the shell stays loaded once it is.
+    HMODULE shell = GetModuleHandleA("shell32.dll");
+    if (!shell) shell = LoadLibraryA("shell32.dll");
+    auto create = shell ? reinterpret_cast<PFN_SHCreateItemFromParsingName>(
+                              reinterpret_cast<void*>(GetProcAddress(shell, "SHCreateItemFromParsingName")))
+                        : nullptr;
+    return create ? create(path, nullptr, iid, item) : E_NOTIMPL;
+}
+
 // The filter's "description|patterns" pairs, one after the other in texts; a description without
 // patterns ends the list.
 void FilterTexts(const char* filter, CStringArray& texts)
@@ -171,7 +186,7 @@ INT_PTR CFileDialog::ShowItemDialog(HWND owner, bool& shown)
     if (m_szFileName[0]) dialog.p->SetFileName(wide.Add(m_szFileName));
     if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir) {
         ComRef<IShellItem> folder;
-        if (SUCCEEDED(SHCreateItemFromParsingName(wide.Add(m_ofn.lpstrInitialDir), nullptr, kShellItemInterface,
+        if (SUCCEEDED(CreateItemFromParsingName(wide.Add(m_ofn.lpstrInitialDir), kShellItemInterface,
                                                   reinterpret_cast<void**>(&folder.p))))
             dialog.p->SetFolder(folder.p);
     }

@@ -1,11 +1,23 @@
 #include "FwkString.h"
 #include "FwkApp.h"
 #include "FwkException.h"
+#include "Fault.h"
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 
 namespace {
+
+// A host keeps copies of our strings, which name this module's manager, and may free the plug-in
+// before them: once a block exists, this module stays loaded for the life of the process.
+void PinFramework()
+{
+    static volatile LONG pinned = 0;
+    if (pinned || InterlockedExchange(&pinned, 1)) return;
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(&PinFramework), &self);
+}
 
 // The framework's manager: blocks from the C runtime's heap, and one empty string for everyone.
 class FrameworkStringManager : public CStringManager
@@ -18,6 +30,7 @@ public:
         if (nAllocLength < 0 || nCharSize <= 0 || nAllocLength > (0x7fffffff - 64) / nCharSize - 1) return nullptr;
         auto* p = static_cast<CStringData*>(std::malloc(sizeof(CStringData) + (nAllocLength + 1) * nCharSize));
         if (!p) return nullptr;
+        PinFramework();
         p->pStringMgr = this;
         p->nDataLength = 0;
         p->nAllocLength = nAllocLength;
@@ -57,6 +70,7 @@ FrameworkStringManager g_manager;
 
 CStringData* NewData(int nCapacity)
 {
+    FwkCheckFault();
     CStringData* p = g_manager.Allocate(nCapacity, 1);
     if (!p) AfxThrowMemoryException();
     p->data()[0] = '\0';

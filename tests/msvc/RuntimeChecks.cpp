@@ -102,6 +102,30 @@ int main()
     }
     Check(nested, "an exception caught inside a catch block");
 
+    // Each exception's text into a buffer smaller than any text: cut and ended, never past the end.
+    // CAtlException once formatted its fallback text into the caller's buffer whole.
+    CException* kinds[] = { new CMemoryException, new CInvalidArgException, new CAtlException(E_ACCESSDENIED),
+                            new CAtlException(static_cast<HRESULT>(0xA0001234)) };
+    bool bounded = true;
+    for (CException* e : kinds) {
+        char text[8];
+        std::memset(text, 0x55, sizeof text);
+        e->GetErrorMessage(text, 4);
+        bounded = bounded && std::strlen(text) == 3 && text[4] == 0x55 && text[7] == 0x55;
+        e->Delete();
+    }
+    Check(bounded, "GetErrorMessage keeps to the buffer it is given");
+
+    // The memory exception for when there is no memory for one: a host's Delete leaves it alone.
+    CMemoryException onStack(FALSE);
+    onStack.Delete();
+    char text[64] = "";
+    Check(onStack.GetErrorMessage(text, sizeof text) && std::strcmp(text, "Out of memory.") == 0,
+          "an exception that is not auto-deleting survives Delete");
+    Check(onStack.IsKindOf(RUNTIME_CLASS(CException)) && !onStack.IsKindOf(RUNTIME_CLASS(CUserException)) &&
+              std::strcmp(onStack.GetRuntimeClass()->m_lpszClassName, "CMemoryException") == 0,
+          "the run-time classes name the class and lead to its bases");
+
     char small[4];
     int n = std::snprintf(small, sizeof small, "%s", "abcdef");
     Check(n == 6 && std::strcmp(small, "abc") == 0, "snprintf cuts, terminates and returns the length it needed");

@@ -66,15 +66,26 @@ install() {
   echo "host folders ready in $e2e"
 }
 
-# The guard in a folder; its output in $scratch/guard.txt, its exit status returned.
+# The guard in a folder; its output in $scratch/guard.txt, its exit status returned. The descriptor it
+# must find is the one the GCC build's host reads for the same settings.
 run_guard() {
   local folder=$1 name=$2
   local w; w=$(winpath "$folder")
   echo "scanned text" >"$scratch/result.txt"
+  cp "$gcc/testpages/alpha.png" "$scratch/page.png"
+  local expected="$keys\\$name\\Expected"
+  reg add "$expected" /f
+  preset "$expected" Format REG_DWORD 2
+  preset "$expected" 2 REG_SZ "$w\\RecordingReader.exe"
+  in_folder "$gcc/Pagenta.exe" init --register-engine --engine-root "$keys\\$name\\GccEngines" \
+    --plugin-key "$expected" | grep '^descriptor ' >"$scratch/expected.txt"
+  [ "$(wc -l <"$scratch/expected.txt")" = 6 ] || fail "the GCC build's host printed no descriptor"
   local file; file=$(winpath "$scratch/result.txt")
-  timeout 120 "$run" "$folder/AbiGuard.exe" --engine-root "Software\\DuderizMsvcTests\\$name\\Engines" \
+  local dir; dir=$(winpath "$scratch")
+  timeout 300 "$run" "$folder/AbiGuard.exe" --engine-root "Software\\DuderizMsvcTests\\$name\\Engines" \
     --plugin-key "Software\\DuderizMsvcTests\\$name\\Plugin" --engine-folder "$w" \
-    --reader "$w\\RecordingReader.exe" --file "$file" --record "$(winpath "$scratch")\\record.txt" \
+    --reader "$w\\RecordingReader.exe" --file "$file" --record "$dir\\record.txt" \
+    --page "$dir\\page.png" --out "$dir\\scan." --expect "$dir\\expected.txt" \
     </dev/null 2>>"$scratch/stderr" | tr -d '\r' >"$scratch/guard.txt"
   return "${PIPESTATUS[0]}"
 }
@@ -88,7 +99,7 @@ case_guard() {
   [ $rc = 0 ] || fail "the guard exits $rc"
   grep -q '^FAIL' "$scratch/guard.txt" && fail "a check failed"
   grep -q '^all checks passed$' "$scratch/guard.txt" || fail "the guard did not finish"
-  [ "$(grep -c '^ok:' "$scratch/guard.txt")" -ge 12 ] || fail "checks are missing"
+  [ "$(grep -c '^ok:' "$scratch/guard.txt")" -ge 80 ] || fail "checks are missing"
 }
 
 # AbiGuard.exe with the mingw-i686 build's plug-in, which passes classes by hidden pointer: the guard
