@@ -84,9 +84,14 @@ Var NotRemoved  ; a file of the earlier folder that would not go
     ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "Installed ${NAME}"
     ${If} $0 == 1
       Delete "${FOLDER}\${NAME}"
-      ${IfThen} ${FileExists} "${FOLDER}\${NAME}" ${|} StrCpy $NotRemoved "${FOLDER}\${NAME}" ${|}
     ${EndIf}
-    DeleteRegValue HKLM "${UNINSTALL_KEY}" "Installed ${NAME}"
+    ; The note goes with the file: one that stays is still this plug-in's to take.
+    ${If} $0 == 1
+    ${AndIf} ${FileExists} "${FOLDER}\${NAME}"
+      StrCpy $NotRemoved "${FOLDER}\${NAME}"
+    ${Else}
+      DeleteRegValue HKLM "${UNINSTALL_KEY}" "Installed ${NAME}"
+    ${EndIf}
   !else
     Delete "${FOLDER}\${NAME}"
     ${IfThen} ${FileExists} "${FOLDER}\${NAME}" ${|} StrCpy $NotRemoved "${FOLDER}\${NAME}" ${|}

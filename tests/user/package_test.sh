@@ -5,7 +5,8 @@
 #     anywhere else; each refusal (no such folder, no host program without /FORCE, a folder
 #     that is no full path, an option after an unquoted /D=, /D= twice, an unknown option, a file
 #     that cannot be written) gives its status and message and installs nothing; a second folder
-#     moves the installation (the first folder's files and uninstaller go, the settings stay);
+#     moves the installation (the first folder's files and uninstaller go, the settings stay), or
+#     is refused while a file of the first will not go;
 #  1. into a folder without a host (/FORCE): the silent install puts every file and key in place,
 #     the install check says that no engine is there, and the silent uninstall leaves the
 #     prefix's files and registry as they were before;
@@ -208,6 +209,18 @@ test_installer_options() { # HOST_PROGRAM
   sums "$hosts/Tavo Scan" >"$work/first-host.sums"
   install "$hosts/Tavo Scan" || fail "the install into C:\\Hosts\\Tavo Scan failed: $(cat "$work/setup.err")"
   w reg add "$plugin_key\\Private" /v Format /t REG_DWORD /d 2 /f >/dev/null
+  # A file of the first folder that will not go (here a folder in its place): the move is refused,
+  # nothing goes into the second folder, and the installation stays where it was.
+  cp -p "$hosts/Tavo Scan/DUDERIZ.dll" "$work/DUDERIZ.dll.first"
+  rm "$hosts/Tavo Scan/DUDERIZ.dll" && mkdir -p "$hosts/Tavo Scan/DUDERIZ.dll/in use"
+  install "$hosts/Second Host"; status=$?
+  [ $status = 6 ] || fail "a move whose first folder keeps a file: status $status, expected 6"
+  grep -qF 'DUDERIZ11 setup: The installation in C:\Hosts\Tavo Scan could not be moved: C:\Hosts\Tavo Scan\DUDERIZ.dll would not go' "$work/setup.err" \
+    || fail "a move whose first folder keeps a file says: $(cat "$work/setup.err")"
+  [ "$(ls "$hosts/Second Host")" = Pagenta.exe ] || fail "a refused move put $(ls "$hosts/Second Host" | tr '\n' ' ') into the second folder"
+  [ "$(reg_value "$uninstall_key" InstallLocation)" = 'C:\Hosts\Tavo Scan' ] && [ -f "$hosts/Tavo Scan/Uninstall DUDERIZ11.exe" ] \
+    || fail "a refused move left InstallLocation \"$(reg_value "$uninstall_key" InstallLocation)\" and the first folder with $(ls "$hosts/Tavo Scan" | tr '\n' ' ')"
+  rm -r "$hosts/Tavo Scan/DUDERIZ.dll" && cp -p "$work/DUDERIZ.dll.first" "$hosts/Tavo Scan/DUDERIZ.dll"
   install "$hosts/Second Host"; status=$?
   [ $status = 0 ] || fail "the install into a second folder: status $status: $(cat "$work/setup.err")"
   grep -qxF 'DUDERIZ11 setup: moved the installation from C:\Hosts\Tavo Scan to C:\Hosts\Second Host' "$work/setup.out" \
@@ -229,7 +242,7 @@ test_installer_options() { # HOST_PROGRAM
   rm "$hosts/Tavo Scan/Framework.dll"
   snapshot after-options
   same_as before-options after-options "the installer's cases"
-  passed "a second folder moves the installation (the first folder's files and uninstaller gone, the host's own DLL and the settings kept); the uninstall leaves the prefix as before"
+  passed "a second folder moves the installation (the first folder's files and uninstaller gone, the host's own DLL and the settings kept), or, while a file of the first will not go, is refused (6); the uninstall leaves the prefix as before"
   rm -rf "$hosts" "$drive/Program Files/Pagenta"
 }
 
