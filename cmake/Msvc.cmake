@@ -24,6 +24,7 @@ include(cmake/WineRun.cmake)
 add_subdirectory(msvc)
 include(cmake/PluginModules.cmake)
 add_subdirectory(testbed/msvc-host)
+add_subdirectory(testbed/install-check)
 
 # Every module starts through this build's own start-up code.
 foreach(dll Framework TavoCommonLib DUDERIZ)

@@ -2,12 +2,17 @@
 """The stored settings as the plug-in's schema (common/SettingsSchema.h) declares them.
 
   settings-table.py              the README's table of every stored value (Markdown)
-  settings-table.py --check F    exit 1 when F's table differs from the schema's
+  settings-table.py --check F    exit 1 when F's table differs from the schema's, or when a stored
+                                 value is missing from a place that must handle it (below)
   settings-table.py --update F   rewrite F's table from the schema
   settings-table.py --nsis       the installer's lines that store each default
 
 Names, types, defaults and their order come from the schema; what each value means is written
-here, once per name, and a name of one without the other is an error.
+here, once per name, and a name of one without the other is an error. --check also looks for each
+value where docs/DEVELOPING.md's checklist for a new setting puts it: the settings load and save
+(settings/Settings.cpp), the stored values that `scan.sh --help` shows, and the installed defaults
+that tests/user/package_test.sh checks; a value that a place leaves out on purpose is listed in
+EXEMPT with the reason.
 """
 import pathlib
 import re
@@ -37,17 +42,29 @@ MEANING = {
 }
 
 
+# place -> {value name: why that place leaves it out}
+EXEMPT = {
+    "scan.sh --help": {
+        "Send to": "the program the dialog shows for the chosen format: a scan opens no result",
+        "0": "the program per format: a scan opens no result",
+        "1": "the program per format: a scan opens no result",
+        "2": "the program per format: a scan opens no result",
+        "3": "the program per format: a scan opens no result",
+    },
+}
+
+
 def schema():
     text = SCHEMA.read_text()
     values = {}
     for ident, name, kind, number, default in re.findall(
             r'const SettingValue (k\w+) = \{ "([^"]*)", SettingType::(\w+), (\d+), (nullptr|"[^"]*") \};', text):
-        values["&" + ident] = (name, kind, int(number), default)
+        values["&" + ident] = (name, kind, int(number), default, ident)
     programs = re.search(r"const SettingValue kProgram\[\] = \{(.*?)\};", text, re.S)
     if programs:
         for i, (name, kind, number, default) in enumerate(re.findall(
                 r'\{ "([^"]*)", SettingType::(\w+), (\d+), (nullptr|"[^"]*") \}', programs.group(1))):
-            values["&kProgram[%d]" % i] = (name, kind, int(number), default)
+            values["&kProgram[%d]" % i] = (name, kind, int(number), default, "kProgram")
     order = re.search(r"const SettingValue\* const kAll\[\] = \{(.*?)\};", text, re.S)
     if not order:
         sys.exit("settings-table: no kAll list in %s" % SCHEMA)
@@ -76,7 +93,7 @@ def table():
     lines = [BEGIN,
              "| Value | Type | Values | Default |",
              "|---|---|---|---|"]
-    for name, kind, number, default in schema():
+    for name, kind, number, default, _ in schema():
         reg = "REG_DWORD" if kind == "DWord" else "REG_SZ"
         lines.append("| `%s` | %s | %s | %s |" % (name, reg, MEANING[name], default_text(kind, number, default)))
     lines.append(END)
@@ -85,12 +102,51 @@ def table():
 
 def nsis():
     out = []
-    for name, kind, number, default in schema():
+    for name, kind, number, default, _ in schema():
         if kind == "DWord":
             out.append('!insertmacro DefaultDWord "%s" %d' % (name, number))
         else:
             out.append('!insertmacro DefaultString "%s" "%s"' % (name, default.strip('"')))
     return "\n".join(out) + "\n"
+
+
+def function_body(text, signature, path):
+    """The text between the braces of the function whose definition starts with signature."""
+    start = text.find(signature)
+    if start < 0:
+        sys.exit("settings-table: no %s in %s" % (signature, path))
+    i = text.index("{", start)
+    depth = 0
+    for j in range(i, len(text)):
+        depth += {"{": 1, "}": -1}.get(text[j], 0)
+        if depth == 0:
+            return text[i:j + 1]
+    sys.exit("settings-table: %s in %s does not end" % (signature, path))
+
+
+def coverage():
+    """(value, place, what is missing) for every stored value a place does not handle."""
+    settings = (ROOT / "settings" / "Settings.cpp").read_text()
+    load = function_body(settings, "BOOL CDlgCfg::LoadSettings(", "settings/Settings.cpp")
+    save = function_body(settings, "void CDlgCfg::SaveSettings(", "settings/Settings.cpp")
+    scan = (ROOT / "scripts" / "scan.sh").read_text()
+    package = (ROOT / "tests" / "user" / "package_test.sh").read_text()
+    missing = []
+    for name, _, _, _, ident in schema():
+        code = re.compile(r"\bschema::%s\b" % re.escape(ident))
+        quoted = re.escape(name)
+        places = [
+            ("the settings load", code.search(load), "schema::%s in CDlgCfg::LoadSettings (settings/Settings.cpp)" % ident),
+            ("the settings save", code.search(save), "schema::%s in CDlgCfg::SaveSettings (settings/Settings.cpp)" % ident),
+            ("scan.sh --help", re.search(r"stored_value\s+['\"]?%s['\"]?(?=[\s)])|\\?[\"']%s\\?[\"']" % (quoted, quoted), scan),
+             "value \"%s\" among the stored values that scripts/scan.sh --help lists" % name),
+            ("the package test", re.search(r"\\Private\|%s\|" % quoted, package),
+             "row 'KEY\\Private|%s|DEFAULT' among the installed values of tests/user/package_test.sh" % name),
+        ]
+        for place, found, what in places:
+            if not found and name not in EXEMPT.get(place, {}):
+                missing.append((name, place, what))
+    return missing
 
 
 def split(path):
@@ -112,10 +168,17 @@ def main(argv):
         wanted = table()
         if argv[1] == "--update":
             pathlib.Path(argv[2]).write_text(head + wanted + tail)
-        elif current != wanted:
-            sys.stderr.write("settings-table: the table in %s differs from %s; run scripts/settings-table.py "
-                             "--update %s\n" % (argv[2], SCHEMA.relative_to(ROOT), argv[2]))
-            return 1
+        else:
+            status = 0
+            if current != wanted:
+                sys.stderr.write("settings-table: the table in %s differs from %s; run scripts/settings-table.py "
+                                 "--update %s\n" % (argv[2], SCHEMA.relative_to(ROOT), argv[2]))
+                status = 1
+            for name, place, what in coverage():
+                sys.stderr.write("settings-table: the stored value \"%s\" is missing from %s: no %s "
+                                 "(docs/DEVELOPING.md, \"Adding a setting\")\n" % (name, place, what))
+                status = 1
+            return status
     else:
         sys.stderr.write(__doc__)
         return 2

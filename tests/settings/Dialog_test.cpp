@@ -51,7 +51,7 @@ const ItemRow kConfigItems[] = {
     { 7110, "Edit", "", 122, 129, 27, 14, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL },
     { 7111, "msctls_updown32", "", 149, 128, 11, 14, UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS },
     { -1, "Static", "page(s)", 155, 131, 37, 8, WS_GROUP | SS_LEFT },
-    { -1, "Static", "Set Document Language", 7, 149, 78, 8, WS_GROUP | SS_LEFT },
+    { -1, "Static", "Set Document Language", 7, 149, 84, 8, WS_GROUP | SS_LEFT },
     { -1, "Static", "", 91, 154, 181, 1, SS_ETCHEDHORZ },
     { -1, "Static", "Selected Language:", 10, 168, 73, 9, WS_GROUP | SS_LEFT },
     { 7114, "ComboBox", "", 87, 165, 185, 132, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT },
