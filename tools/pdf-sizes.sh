@@ -4,7 +4,8 @@
 # ReferenceEngine.conf (orientation on, deskew on, page segmentation 3). The pages are an A4 page of
 # two columns (tools/layout-page.sh) as every kind of tools/pdf-test-pages.sh, and the photographed
 # page of tools/layout-page.sh. Given a second ocr-bridge (BEFORE), it also tells whether the text
-# layer (pdftotext) is the same as that program's.
+# layer (pdftotext) is the same as that program's ("same words": the same words, laid out otherwise
+# by pdftotext on a page of another size).
 # Usage: tools/pdf-sizes.sh [--before OCR_BRIDGE] [OCR_BRIDGE]   (default build/native/bin/ocr-bridge)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -41,7 +42,10 @@ for image in "$tmp"/pages/*; do
   encoding=$(pdfimages -list "$out" | awk 'NR == 3 { print $9 }')
   text=-
   if [ -n "$before" ] && "$before" "${settings[@]}" eng pdf "$tmp/before.pdf" "$image" 2>/dev/null; then
-    if cmp -s <(pdftotext "$tmp/before.pdf" -) <(pdftotext "$out" -); then text=same; else text=changed; fi
+    words() { pdftotext "$1" - | tr -s ' \n\f' '\n\n\n'; }
+    if cmp -s <(pdftotext "$tmp/before.pdf" -) <(pdftotext "$out" -); then text=same
+    elif cmp -s <(words "$tmp/before.pdf") <(words "$out"); then text="same words"
+    else text=changed; fi
   elif [ -n "$before" ]; then
     text="(before: no PDF)"
   fi

@@ -51,36 +51,46 @@ void Silent(j_common_ptr, int) {}
 
 } // namespace
 
-JpegEncoding ReadJpegEncoding(const std::string& path)
+JpegEncoding JpegEncodingOf(const unsigned char* data, size_t size)
 {
     JpegEncoding found;
-    File file(fopenReadStream(path.c_str()), std::fclose);
-    FILE* f = file.get();
-    if (!f || std::fgetc(f) != 0xFF || std::fgetc(f) != 0xD8) return found;
-    for (;;) {
-        int marker = std::fgetc(f);
-        if (marker != 0xFF) return found;
-        while (marker == 0xFF) marker = std::fgetc(f);
-        if (marker == EOF || marker == 0xD9 || marker == 0xDA) return found;
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return found;
+    for (size_t at = 2;;) {
+        if (at >= size || data[at] != 0xFF) return found;
+        while (at < size && data[at] == 0xFF) ++at;
+        if (at >= size) return found;
+        const unsigned char marker = data[at++];
+        if (marker == 0xD9 || marker == 0xDA) return found;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        const int high = std::fgetc(f), low = std::fgetc(f);
-        if (high == EOF || low == EOF || (high << 8 | low) < 2) return found;
-        std::vector<unsigned char> segment(static_cast<size_t>((high << 8 | low) - 2));
-        if (std::fread(segment.data(), 1, segment.size(), f) != segment.size()) return found;
+        if (size - at < 2) return found;
+        const size_t length = static_cast<size_t>(data[at] << 8 | data[at + 1]);
+        if (length < 2 || length > size - at) return found;
+        const unsigned char* segment = data + at + 2;
+        const size_t bytes = length - 2;
+        at += length;
         if (marker == 0xDB) {
-            for (size_t at = 0; at < segment.size();) {
-                const bool wide = segment[at] >> 4;
-                const size_t size = wide ? 128 : 64;
-                if (at + 1 + size > segment.size()) return found;
-                if ((segment[at] & 15) == 0) found.quality = QualityOf(&segment[at + 1], wide);
-                at += 1 + size;
+            for (size_t t = 0; t < bytes;) {
+                const bool wide = segment[t] >> 4;
+                const size_t table = wide ? 128 : 64;
+                if (table > bytes - t - 1) return found;
+                if ((segment[t] & 15) == 0) found.quality = QualityOf(segment + t + 1, wide);
+                t += 1 + table;
             }
-        } else if (marker >= 0xC0 && marker <= 0xC2 && segment.size() >= 9) {
+        } else if (marker >= 0xC0 && marker <= 0xC2 && bytes >= 9 && segment[5] > 1) {
             // A frame of several components whose first (luminance) is not sampled more finely
             // than the others keeps its colour at full resolution.
-            if (segment[5] > 1) found.fullChroma = segment[7] == 0x11;
+            found.fullChroma = segment[7] == 0x11;
         }
     }
+}
+
+JpegEncoding ReadJpegEncoding(const std::string& path)
+{
+    File file(fopenReadStream(path.c_str()), std::fclose);
+    if (!file) return JpegEncoding();
+    std::vector<unsigned char> start(kJpegHeaderBytes);
+    start.resize(std::fread(start.data(), 1, start.size(), file.get()));
+    return JpegEncodingOf(start.data(), start.size());
 }
 
 bool WriteJpeg(const std::string& path, Pix* pix, const JpegEncoding& encoding)

@@ -189,6 +189,11 @@ const char* PdfImageName(const RecognitionJob& job, size_t page, Pix* pix, bool 
             return copy.c_str();
         corrected = true;
     }
+    l_int32 bits = 0;
+    // Tesseract's renderer refuses a TIFF's 16 bits per sample; their 8-bit form goes in losslessly.
+    if (format != IFF_PNG && format != IFF_UNKNOWN &&
+        pixReadHeader(path.c_str(), nullptr, nullptr, nullptr, &bits, nullptr, nullptr) == 0 && bits == 16)
+        corrected = true;
     if (!corrected && frame < 0) {
         if (PngDataFitsPdf(pix, path)) pixSetInputFormat(pix, IFF_UNKNOWN);
         return path.c_str();

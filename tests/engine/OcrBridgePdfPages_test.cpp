@@ -58,7 +58,7 @@ TEST_F(OcrBridgePdfPages, EveryKindOfImageMakesAPageOfItsSizeInItsOwnEncoding)
         { "bilevel-skewed.tif", 0,     0,   "ccitt", "gray",  false, false },
         { "grey-skewed.png",    0,     0,   "image", "gray",  false, false },
         { "rgb16.png",          595.2, 216, "image", "rgb",   false, true },
-        { "grey16.tif",         595.2, 216, "jpeg",  "gray",  false, true },
+        { "grey16.tif",         595.2, 216, "image", "gray",  false, true },
         { "palette.png",        595.2, 216, "image", "index", false, true },
         { "alpha.png",          595.2, 216, "image", "rgb",   false, true },
         { "no-resolution.png",  595.2, 216, "image", "gray",  false, true },
