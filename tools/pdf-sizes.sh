@@ -2,8 +2,8 @@
 # Prints the size of ocr-bridge's PDF of each test page against Tesseract's own PDF of the same page
 # (`tesseract IMAGE OUT pdf`) and against the input's bytes, with the shipped settings of
 # ReferenceEngine.conf (orientation on, deskew on, page segmentation 3). The pages are an A4 page of
-# two columns (tools/layout-page.sh) as every kind of tools/pdf-test-pages.sh, and the photographed
-# page of tools/layout-page.sh. Given a second ocr-bridge (BEFORE), it also tells whether the text
+# two columns (tools/layout-page.sh) as every kind of tools/pdf-test-pages.sh, the photographed
+# page of tools/layout-page.sh, a noisy grey scan turned 3 degrees and a phone's colour photo. Given a second ocr-bridge (BEFORE), it also tells whether the text
 # layer (pdftotext) is the same as that program's ("same words": the same words, laid out otherwise
 # by pdftotext on a page of another size).
 # Usage: tools/pdf-sizes.sh [--before OCR_BRIDGE] [OCR_BRIDGE]   (default build/native/bin/ocr-bridge)
@@ -18,7 +18,15 @@ trap 'rm -rf "$tmp"' EXIT
 "$here/tools/layout-page.sh" columns "$tmp/columns.png"
 "$here/tools/pdf-test-pages.sh" "$tmp/columns.png" "$tmp/pages"
 "$here/tools/layout-page.sh" photo "$tmp/pages/layout-photo.jpg"
-rm -f "$tmp/pages/layout-photo.txt"
+# A grey scan with a scanner's noise, turned 3 degrees; a phone's colour photo of about half a
+# megabyte (A4 at 200 dpi, quality 85), turned 2 degrees.
+"$here/tools/layout-page.sh" grey "$tmp/grey.png"
+convert "$tmp/grey.png" -background white -rotate 3 +repage -colorspace Gray -depth 8 "$tmp/pages/grey-scan-skewed.png"
+convert -seed 5 "$tmp/columns.png" -type TrueColor -fill '#f1eadb' -opaque white \
+  \( -size 2480x3508 gradient:gray100-gray82 \) -compose Multiply -composite -background '#e6dccb' -rotate 2 +repage \
+  -resize 66% -blur 0x0.5 -attenuate 0.2 +noise Gaussian -units PixelsPerInch -density 200 -quality 85 \
+  "$tmp/pages/phone-photo.jpg"
+rm -f "$tmp"/pages/*.txt
 
 size() { stat -c %s "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

@@ -7,6 +7,7 @@
 #   cmyk.jpg cmyk.tif           CMYK
 #   bilevel-skewed.png bilevel-skewed.tif   black and white, turned 3 degrees (PNG, TIFF G4)
 #   grey-skewed.png             a lossless grey scan turned 3 degrees
+#   jpeg-skewed.tif             a colour scan as JPEG data in a TIFF, turned 3 degrees
 #   rgb16.png grey16.tif        16 bits per sample
 #   palette.png                 a palette (blue text)
 #   alpha.png                   black text on a transparent sheet
@@ -33,6 +34,7 @@ convert "$page" "${res[@]}" -colorspace CMYK -compress LZW "$dir/cmyk.tif"
 convert "$page" "${res[@]}" -background white -rotate 3 +repage -threshold 60% -type Bilevel "$dir/bilevel-skewed.png"
 convert "$page" "${res[@]}" -background white -rotate 3 +repage -threshold 60% -type Bilevel -compress Group4 "$dir/bilevel-skewed.tif"
 convert "$page" "${res[@]}" -background white -rotate 3 +repage -colorspace Gray -depth 8 "$dir/grey-skewed.png"
+convert "$page" "${res[@]}" -background white -rotate 3 +repage -type TrueColor -compress JPEG -quality 85 "$dir/jpeg-skewed.tif"
 convert "$page" "${res[@]}" -type TrueColor -depth 16 png48:"$dir/rgb16.png"
 convert "$page" "${res[@]}" -colorspace Gray -depth 16 -compress Zip "$dir/grey16.tif"
 convert "$page" "${res[@]}" -fill '#1f3f8f' -opaque black -type Palette png8:"$dir/palette.png"

@@ -1,7 +1,6 @@
 #include "PageImage.h"
 #include <leptonica/allheaders.h>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -188,6 +187,13 @@ const char* PdfImageName(const RecognitionJob& job, size_t page, Pix* pix, bool 
             WritePageCopy(&job, pix, copy, &encoding))
             return copy.c_str();
         corrected = true;
+    }
+    if (format == IFF_TIFF_JPEG && corrected && pixGetDepth(pix) >= 8 && !pixGetColormap(pix)) {
+        // JPEG data in a TIFF: Tesseract's renderer would take the pixels at its own quality.
+        JpegEncoding encoding;
+        encoding.quality = 85;
+        pixSetInputFormat(pix, IFF_UNKNOWN);
+        if (WritePageCopy(&job, pix, copy, &encoding)) return copy.c_str();
     }
     l_int32 bits = 0;
     // Tesseract's renderer refuses a TIFF's 16 bits per sample; their 8-bit form goes in losslessly.

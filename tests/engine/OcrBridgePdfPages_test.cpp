@@ -57,6 +57,7 @@ TEST_F(OcrBridgePdfPages, EveryKindOfImageMakesAPageOfItsSizeInItsOwnEncoding)
         { "bilevel-skewed.png", 0,     0,   "ccitt", "gray",  false, false },
         { "bilevel-skewed.tif", 0,     0,   "ccitt", "gray",  false, false },
         { "grey-skewed.png",    0,     0,   "image", "gray",  false, false },
+        { "jpeg-skewed.tif",    0,     0,   "jpeg",  "rgb",   false, false },
         { "rgb16.png",          595.2, 216, "image", "rgb",   false, true },
         { "grey16.tif",         595.2, 216, "image", "gray",  false, true },
         { "palette.png",        595.2, 216, "image", "index", false, true },
