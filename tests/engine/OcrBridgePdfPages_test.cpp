@@ -125,4 +125,18 @@ TEST_F(OcrBridgePdfPages, EveryKindOfImageMakesAPageOfItsSizeInItsOwnEncoding)
     }
 }
 
+TEST_F(OcrBridgePdfPages, APageThatCannotGoInSaysWhichAndWhy)
+{
+    // The file size limit ends the PDF's writes inside the first page, so the renderer refuses
+    // the second; the recogniser ignores SIGXFSZ and sees the failed write.
+    const std::string image = std::string(kPages) + "/scan-rgb.jpg", pdf = dir + "/out.pdf", log = dir + "/engine.log";
+    Options limited;
+    limited.fileSizeLimit = 30000;
+    EXPECT_EQ(ocr_bridge::kExitWriteFailed, RunBridge({ "--log", log, "eng", "pdf", pdf, image, image }, limited));
+    EXPECT_FALSE(Exists(pdf));
+    const std::string logged = Read(log);
+    EXPECT_NE(std::string::npos, logged.find("cannot add page 2 (" + image + ") to the PDF: writing the PDF failed"))
+        << logged;
+}
+
 } // namespace
