@@ -11,7 +11,9 @@
 #   rgb16.png grey16.tif        16 bits per sample
 #   palette.png                 a palette (blue text)
 #   alpha.png                   black text on a transparent sheet
-#   no-resolution.png dpi1.png dpi10000.png   no resolution in the file, or an absurd one
+#   no-resolution.png dpi1.png dpi10000.png dpi72.png   no resolution in the file, an absurd one,
+#                               or the 72 dpi that programs write when they know none
+#   dpi600.png                  a real scanner's resolution, kept
 # Usage: tools/pdf-test-pages.sh PAGE.png DIR
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: pdf-test-pages.sh PAGE.png DIR" >&2; exit 2; }
@@ -43,3 +45,5 @@ convert "$page" "${res[@]}" -negate -alpha copy -channel RGB -evaluate set 0 +ch
 convert "$page" -units Undefined -density 0 -strip "$dir/no-resolution.png"
 convert "$page" -units PixelsPerInch -density 1 "$dir/dpi1.png"
 convert "$page" -units PixelsPerInch -density 10000 "$dir/dpi10000.png"
+convert "$page" -units PixelsPerInch -density 72 "$dir/dpi72.png"
+convert "$page" -units PixelsPerInch -density 600 "$dir/dpi600.png"

@@ -44,8 +44,9 @@ protected:
 
 TEST_F(OcrBridgePdfPages, EveryKindOfImageMakesAPageOfItsSizeInItsOwnEncoding)
 {
-    // The test page is 2480 x 900 pixels; at 300 dpi 595.2 x 216 points. A straightened page grows
-    // by the corners the turn brings in; a turned one is the page twice, upright.
+    // The test page is 2480 x 900 pixels; at 300 dpi 595.2 x 216 points (300 dpi stands in for a
+    // missing or implausible resolution). A straightened page is the larger canvas its skewed file
+    // had; a turned one is the page twice, upright.
     // image                 width  height  encoding colour  unchanged JPEG data  like the input
     const struct { const char* image; double width, height; const char* encoding; const char* colour; bool sameBytes; bool alike; } cases[] = {
         { "scan-rgb.jpg",       595.2, 216, "jpeg",  "rgb",   true,  true },
@@ -65,6 +66,8 @@ TEST_F(OcrBridgePdfPages, EveryKindOfImageMakesAPageOfItsSizeInItsOwnEncoding)
         { "no-resolution.png",  595.2, 216, "image", "gray",  false, true },
         { "dpi1.png",           595.2, 216, "image", "gray",  false, true },
         { "dpi10000.png",       595.2, 216, "image", "gray",  false, true },
+        { "dpi72.png",          595.2, 216, "image", "gray",  false, true },
+        { "dpi600.png",         297.6, 108, "image", "gray",  false, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.image);
