@@ -235,9 +235,11 @@ std::string ImageKind(const std::string& path)
     std::string model = palette ? "palette" : samples == 1 ? (bits == 1 ? "black and white" : "grey")
                                 : samples == 2               ? "grey and alpha"
                                 : samples == 3               ? "RGB"
-                                : samples == 4 ? (format == IFF_JFIF_JPEG ? "CMYK" : "four-channel (RGB and alpha, or CMYK)")
+                                : samples == 4 && format == IFF_JFIF_JPEG                  ? "CMYK"
+                                : samples == 4 && (format == IFF_PNG || format == IFF_WEBP) ? "RGB and alpha"
+                                : samples == 4 ? "four-channel (CMYK, or RGB and alpha)"
                                                : std::to_string(samples) + "-channel";
-    return model + " " + name + ", " + std::to_string(bits) + " bits per sample";
+    return model + " " + name + ", " + std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " per sample";
 }
 
 bool ListPages(const RecognitionJob& job, RecognitionJob& pages, std::string& error)
