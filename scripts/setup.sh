@@ -13,7 +13,7 @@ packages=(
   # Tesseract, its language data, the readers that read results back, the font test pages use.
   clang-14 libclang-rt-14-dev pkg-config
   tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr-fra
-  libtesseract-dev libleptonica-dev libxlsxwriter-dev zlib1g-dev
+  libtesseract-dev libleptonica-dev libxlsxwriter-dev zlib1g-dev libjpeg-dev
   poppler-utils unrtf xlsx2csv python3 python3-openpyxl
   fonts-dejavu-core
   # Wine's own fonts (title-bar buttons, system dialogs), a Recommends of wine.

@@ -1,5 +1,6 @@
 #include "EnginePool.h"
 #include "Engines.h"
+#include "PageImage.h"
 #include "WorkerCount.h"
 #include <tesseract/baseapi.h>
 #include <tesseract/renderer.h>
@@ -94,6 +95,7 @@ void Pool::Park(size_t page, tesseract::TessBaseAPI* api)
         m_parked.erase(next);
         lock.unlock();
         bool added = renderer->AddImage(engine);
+        const std::string why = added ? std::string() : PdfPageFailure(m_job, m_added, engine->GetInputImage(), renderer->happy());
         engine->Clear();
         lock.lock();
         m_idle.push_back(engine);
@@ -101,7 +103,7 @@ void Pool::Park(size_t page, tesseract::TessBaseAPI* api)
         if (!added) {
             if (m_status == kExitOk) {
                 m_status = kExitWriteFailed;
-                m_message = "cannot add page " + std::to_string(m_added + 1) + " to the PDF";
+                m_message = why;
             }
             m_aborted = true;
             m_engineBack.notify_all();

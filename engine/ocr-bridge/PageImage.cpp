@@ -35,10 +35,11 @@ bool PngDataFitsPdf(Pix* image, const std::string& path)
 std::mutex g_copiesMutex;
 std::map<const RecognitionJob*, std::vector<std::string>> g_copies;
 
-bool WritePageCopy(const RecognitionJob* job, Pix* pix, std::string& path)
+bool WritePageCopy(const RecognitionJob* job, Pix* pix, std::string& path, const JpegEncoding* jpeg)
 {
     const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/ocr-bridge-page-XXXXXX.png";
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/ocr-bridge-page-XXXXXX" +
+                          (jpeg ? ".jpg" : ".png");
     int fd = mkstemps(&pattern[0], 4);
     if (fd < 0) return false;
     close(fd);
@@ -46,7 +47,7 @@ bool WritePageCopy(const RecognitionJob* job, Pix* pix, std::string& path)
         std::lock_guard<std::mutex> lock(g_copiesMutex);
         g_copies[job].push_back(pattern);
     }
-    if (pixWrite(pattern.c_str(), pix, IFF_PNG) != 0) return false;
+    if (jpeg ? !WriteJpeg(pattern, pix, *jpeg) : pixWrite(pattern.c_str(), pix, IFF_PNG) != 0) return false;
     path = pattern;
     return true;
 }
@@ -70,6 +71,18 @@ std::string PageName(const RecognitionJob& job, size_t page)
     const int frame = page < job.frames.size() ? job.frames[page] : -1;
     std::string where = frame < 0 ? job.images[page] : "frame " + std::to_string(frame + 1) + " of " + job.images[page];
     return "page " + std::to_string(page + 1) + " (" + where + ")";
+}
+
+std::string PdfPageFailure(const RecognitionJob& job, size_t page, Pix* image, bool written)
+{
+    std::string why = "cannot add " + PageName(job, page) + " to the PDF: ";
+    if (!written) return why + "writing the PDF failed";
+    why += "Tesseract's PDF renderer refused its image (" + ImageKind(job.images[page]);
+    if (image)
+        why += "; given " + PixelCount(image) + " of " + std::to_string(pixGetDepth(image)) + " bits, " +
+               std::to_string(pixGetSpp(image)) + (pixGetColormap(image) ? " samples with a palette" : " samples") +
+               ", " + std::to_string(pixGetYRes(image)) + " dpi";
+    return why + ")";
 }
 
 std::string PixelCount(Pix* pix)
@@ -138,7 +151,95 @@ int TiffFrames(const std::string& path)
 
 Pix* LoadPage(const std::string& path, int frame)
 {
-    return frame < 0 ? pixRead(path.c_str()) : pixReadTiff(path.c_str(), frame);
+    Pix* pix = frame < 0 ? pixRead(path.c_str()) : pixReadTiff(path.c_str(), frame);
+    if (!pix) return nullptr;
+    Pix* eight = pixGetDepth(pix) == 16 ? pixConvert16To8(pix, L_MS_BYTE) : pixClone(pix);
+    // An alpha channel on white, as a page on paper: Tesseract's PDF would keep only the colour, and
+    // PDF/A-1 allows no transparency.
+    Pix* flat = eight ? pixRemoveAlpha(eight) : nullptr;
+    pixDestroy(&eight);
+    if (flat) {
+        pixCopyResolution(flat, pix);
+        pixCopyInputFormat(flat, pix);
+    }
+    pixDestroy(&pix);
+    return flat;
+}
+
+const char* PdfImageName(const RecognitionJob& job, size_t page, Pix* pix, bool corrected, std::string& copy)
+{
+    const std::string& path = job.images[page];
+    const int frame = page < job.frames.size() ? job.frames[page] : -1;
+    l_int32 format = IFF_UNKNOWN;
+    if (frame < 0) findFileFormat(path.c_str(), &format);
+    if (format == IFF_JFIF_JPEG || format == IFF_JP2) {
+        // The renderer copies a JPEG (or JPEG 2000) file's data as it is, and refuses CMYK or alpha.
+        l_int32 samples = 0;
+        const bool taken = pixReadHeader(path.c_str(), nullptr, nullptr, nullptr, nullptr, &samples, nullptr) == 0 &&
+                           (samples == 1 || samples == 3);
+        if (taken && !corrected) return path.c_str();
+        pixSetInputFormat(pix, IFF_UNKNOWN);
+        // A JPEG page re-encoded at about its file's quality stays about its size (Tesseract's own
+        // quality, 85, where the tables tell none); a JPEG 2000 one goes in losslessly.
+        JpegEncoding encoding = ReadJpegEncoding(path);
+        encoding.quality = encoding.quality > 0 ? std::min(std::max(encoding.quality, 30), 95) : 85;
+        if (format == IFF_JFIF_JPEG && pixGetDepth(pix) >= 8 && !pixGetColormap(pix) &&
+            WritePageCopy(&job, pix, copy, &encoding))
+            return copy.c_str();
+        corrected = true;
+    }
+    if (format == IFF_TIFF_JPEG && corrected && pixGetDepth(pix) >= 8 && !pixGetColormap(pix)) {
+        // JPEG data in a TIFF: Tesseract's renderer would take the pixels at its own quality.
+        JpegEncoding encoding;
+        encoding.quality = 85;
+        pixSetInputFormat(pix, IFF_UNKNOWN);
+        if (WritePageCopy(&job, pix, copy, &encoding)) return copy.c_str();
+    }
+    l_int32 bits = 0;
+    // Tesseract's renderer refuses a TIFF's 16 bits per sample; their 8-bit form goes in losslessly.
+    if (format != IFF_PNG && format != IFF_UNKNOWN &&
+        pixReadHeader(path.c_str(), nullptr, nullptr, nullptr, &bits, nullptr, nullptr) == 0 && bits == 16)
+        corrected = true;
+    if (!corrected && frame < 0) {
+        if (PngDataFitsPdf(pix, path)) pixSetInputFormat(pix, IFF_UNKNOWN);
+        return path.c_str();
+    }
+    // A corrected page or one frame of many must come from the pixels, and a grey or colour one from
+    // a PNG copy of them: from the pixels alone it would go in as JPEG. A bilevel one goes in as G4.
+    pixSetInputFormat(pix, IFF_UNKNOWN);
+    if (pixGetDepth(pix) >= 8 && !pixGetColormap(pix) && WritePageCopy(&job, pix, copy)) return copy.c_str();
+    return nullptr;
+}
+
+int PdfResolution(Pix* pix)
+{
+    // Scanners go from 100 dpi up; 72 and 96 are what programs write when they do not know.
+    const l_int32 y = pixGetYRes(pix);
+    return y >= 100 && y <= 2400 ? y : kFallbackResolution;
+}
+
+std::string ImageKind(const std::string& path)
+{
+    l_int32 format = IFF_UNKNOWN, bits = 0, samples = 0, palette = 0;
+    if (pixReadHeader(path.c_str(), &format, nullptr, nullptr, &bits, &samples, &palette) != 0)
+        return "an image whose header Leptonica cannot read";
+    const char* name = IsTiff(format)             ? "TIFF"
+                       : format == IFF_JFIF_JPEG  ? "JPEG"
+                       : format == IFF_PNG        ? "PNG"
+                       : format == IFF_BMP        ? "BMP"
+                       : format == IFF_GIF        ? "GIF"
+                       : format == IFF_PNM        ? "PNM"
+                       : format == IFF_JP2        ? "JPEG 2000"
+                       : format == IFF_WEBP       ? "WebP"
+                                                  : "image";
+    std::string model = palette ? "palette" : samples == 1 ? (bits == 1 ? "black and white" : "grey")
+                                : samples == 2               ? "grey and alpha"
+                                : samples == 3               ? "RGB"
+                                : samples == 4 && format == IFF_JFIF_JPEG                  ? "CMYK"
+                                : samples == 4 && (format == IFF_PNG || format == IFF_WEBP) ? "RGB and alpha"
+                                : samples == 4 ? "four-channel (CMYK, or RGB and alpha)"
+                                               : std::to_string(samples) + "-channel";
+    return model + " " + name + ", " + std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " per sample";
 }
 
 bool ListPages(const RecognitionJob& job, RecognitionJob& pages, std::string& error)

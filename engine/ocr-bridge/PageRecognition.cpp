@@ -40,27 +40,17 @@ bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
         pool.Fail(kExitUnreadableImage, "cannot read the image " + PageName(job, page));
         return false;
     }
+    // Tesseract sizes the PDF page by the resolution the engine holds when the page goes in.
+    const int pdfResolution = PdfResolution(image.pix);
     std::string error;
     const bool corrected = PreparePage(job, image.pix, error);
     if (!error.empty()) {
         pool.Fail(kExitRecognitionFailed, PageName(job, page) + ": " + error);
         return false;
     }
-    if (corrected || frame >= 0) {
-        // The PDF takes the page from the image file when it has a name; a corrected page or one
-        // frame of many must come from the pixels instead, and a grey or colour one from a PNG
-        // copy of them: from the pixels alone it would go in as JPEG.
-        pixSetInputFormat(image.pix, IFF_UNKNOWN);
-        std::string copy;
-        if (pool.renderer && pixGetDepth(image.pix) >= 8 && !pixGetColormap(image.pix) &&
-            WritePageCopy(&job, image.pix, copy))
-            api.SetInputName(copy.c_str());
-        else
-            api.SetInputName(nullptr);
-    } else {
-        if (pool.renderer && PngDataFitsPdf(image.pix, path)) pixSetInputFormat(image.pix, IFF_UNKNOWN);
-        api.SetInputName(path.c_str());
-    }
+    std::string copy;
+    if (pool.renderer) api.SetInputName(PdfImageName(job, page, image.pix, corrected, copy));
+    else api.SetInputName(corrected || frame >= 0 ? nullptr : path.c_str());
     api.ClearAdaptiveClassifier();
     api.SetImage(image.pix);
 
@@ -110,6 +100,8 @@ bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
     pool.Store(page, Extract(api));
     // The renderer reads the page image and the results from this engine instance.
     if (!pool.renderer) return false;
+    // Only now: recognition keeps Tesseract's own reading of a missing resolution.
+    api.SetSourceResolution(pdfResolution);
     pool.Park(page, &api);
     return true;
 }
