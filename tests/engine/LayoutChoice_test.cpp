@@ -25,8 +25,12 @@ double Cer(const std::string& file, const std::string& truth)
     const std::string command = std::string("python3 ") + kCer + " " + file + " " + truth;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return -1;
+    // All of it before the pipe closes: cer.py fails on a pipe closed under it.
+    std::string output;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
     double rate = -1;
-    if (std::fscanf(p, "%lf", &rate) != 1) rate = -1;
+    if (std::sscanf(output.c_str(), "%lf", &rate) != 1) rate = -1;
     return pclose(p) == 0 ? rate : -1;
 }
 
