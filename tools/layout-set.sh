@@ -8,6 +8,8 @@
 #   form           an application form: labels, and the answers typed into boxes
 #   letter-table   a letter holding a price table (tools/render-page.sh)
 #   letter         a plain letter (tools/render-page.sh)
+#   magazine       two columns of sans print on A4 (tools/layout-page.sh columns); magazine-grey,
+#                  magazine-photo and magazine-skew are that script's grey, photo and skew pages
 #   KIND-grey      a grey, noisy, slightly blurred scan of KIND
 #   KIND-photo     KIND photographed: uneven light, tilt and perspective, blur, a phone's JPEG
 # Every noise has a fixed seed: each build renders the same pages.
@@ -16,7 +18,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 texts=$here/tests/engine/layout-set
 all=(news2 news2-grey news2-photo news3 news3-grey receipt receipt-grey receipt-photo form form-grey
-     letter-table letter-table-photo letter letter-grey letter-photo)
+     letter-table letter-table-photo letter letter-grey letter-photo magazine magazine-grey magazine-photo
+     magazine-skew)
 [ $# -ge 1 ] || { echo "usage: layout-set.sh DIR [KIND...]" >&2; exit 2; }
 dir=$1; shift
 kinds=("$@"); [ ${#kinds[@]} -gt 0 ] || kinds=("${all[@]}")
@@ -104,9 +107,18 @@ clean() { # KIND OUT GT
   esac
 }
 
+# tools/layout-page.sh's two columns, as that script degrades them.
+magazine() { # LAYOUT-PAGE-KIND OUT
+  "$here/tools/layout-page.sh" "$1" "$2"
+  mv "${2%.*}.txt" "${2%.*}.gt.txt"
+}
+
 for kind in "${kinds[@]}"; do
   base=${kind%-grey}; base=${base%-photo}
   case "$kind" in
+    magazine) magazine columns "$dir/$kind.png" ;;
+    magazine-grey|magazine-skew) magazine "${kind#magazine-}" "$dir/$kind.png" ;;
+    magazine-photo) magazine photo "$dir/$kind.jpg" ;;
     *-grey)
       clean "$base" "$tmp/page.png" "$dir/$kind.gt.txt"
       convert -seed 7 "$tmp/page.png" +level 22%,80% -attenuate 0.5 +noise Gaussian -blur 0x0.7 \

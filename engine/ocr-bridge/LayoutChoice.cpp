@@ -24,6 +24,11 @@ const double kNarrowInches = 4.5;
 const int kLeastResolution = 100;
 // A reading that lost more than a tenth of the first one's characters is not kept.
 const size_t kKeptCharactersTenths = 9;
+// A block of flowing text: three lines or more, of three words or more on average, at least half of
+// which fill three quarters of its width (the last line of a paragraph does not).
+const double kFilledLine = 0.75;
+const size_t kLeastFlowingLines = 3;
+const size_t kLeastWordsPerLine = 3;
 
 size_t Characters(const char* utf8)
 {
@@ -36,6 +41,23 @@ size_t Characters(const char* utf8)
 struct Box
 {
     int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct Block
+{
+    Box box;
+    std::vector<Box> lines;
+    size_t words = 0;
+
+    bool Flowing() const
+    {
+        if (lines.size() < kLeastFlowingLines || words < kLeastWordsPerLine * lines.size()) return false;
+        const double width = box.right - box.left;
+        size_t filled = 0;
+        for (const Box& l : lines)
+            if (l.right - l.left >= kFilledLine * width) ++filled;
+        return filled * 2 >= lines.size();
+    }
 };
 
 // Two blocks beside each other: their rows overlap by at least half the shorter one's height and
@@ -53,28 +75,37 @@ LayoutReading Measure(tesseract::TessBaseAPI& api, int mode)
     r.mode = mode;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it) return r;
-    std::vector<Box> blocks;
+    std::vector<Block> blocks;
+    bool inText = false;
     double sum = 0;
     size_t words = 0;
     do {
         if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
-            const tesseract::PolyBlockType type = it->BlockType();
-            if (type == tesseract::PT_TABLE) r.table = true;
-            Box b;
-            if (PTIsTextType(type) && it->BoundingBox(tesseract::RIL_BLOCK, &b.left, &b.top, &b.right, &b.bottom))
-                blocks.push_back(b);
+            Block b;
+            inText = PTIsTextType(it->BlockType()) &&
+                     it->BoundingBox(tesseract::RIL_BLOCK, &b.box.left, &b.box.top, &b.box.right, &b.box.bottom);
+            if (inText) blocks.push_back(b);
         }
+        Box line;
+        if (inText && it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) &&
+            it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom))
+            blocks.back().lines.push_back(line);
         if (it->Empty(tesseract::RIL_WORD)) continue;
         std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
         const size_t n = text ? Characters(text.get()) : 0;
         if (!n) continue;
         r.characters += n;
+        if (inText) ++blocks.back().words;
         sum += it->Confidence(tesseract::RIL_WORD);
         ++words;
     } while (it->Next(tesseract::RIL_WORD));
     r.confidence = words ? sum / static_cast<double>(words) : 0;
-    for (size_t i = 0; i < blocks.size() && !r.sideBySide; ++i)
-        for (size_t j = i + 1; j < blocks.size() && !r.sideBySide; ++j) r.sideBySide = SideBySide(blocks[i], blocks[j]);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (size_t j = i + 1; j < blocks.size(); ++j) {
+            if (!SideBySide(blocks[i].box, blocks[j].box)) continue;
+            if (blocks[i].Flowing() && blocks[j].Flowing()) r.columns = true;
+            else r.rows = true;
+        }
     return r;
 }
 
@@ -97,10 +128,13 @@ LayoutDoubt DoubtOf(const LayoutReading& first, int width, int height, int resol
         if (mode != first.mode && std::find(d.modes.begin(), d.modes.end(), mode) == d.modes.end())
             d.modes.push_back(mode);
     };
+    // Columns of flowing text: Tesseract's layout is the one that reads them (and a page of them is
+    // no narrow strip, whatever its resolution says).
+    if (first.columns) return d;
     const bool narrow = height > 2 * width || (resolution >= kLeastResolution && width < kNarrowInches * resolution);
     if (narrow) add(6, "a narrow page");
     if (first.confidence < kLowConfidence) add(6, "low confidence");
-    if (first.sideBySide) add(4, "blocks side by side");
+    if (first.rows) add(4, "blocks side by side in rows");
     if (d.modes.empty()) d.reasons.clear();
     return d;
 }

@@ -23,13 +23,17 @@ struct LayoutReading
     int mode = 3;
     double confidence = 0;   // mean of the words' confidences, 0 to 100
     size_t characters = 0;   // the words' characters, white space left out
-    bool sideBySide = false; // text blocks beside each other (columns, labels and answers)
-    bool table = false;      // a block the layout takes for a table
+    // Text blocks beside each other: columns when both are flowing text (lines of several words
+    // that mostly fill the block's width), rows otherwise (a form's label and answer, a receipt's
+    // items and prices), which a person may read across.
+    bool columns = false;
+    bool rows = false;
 };
 
 // Why a page is read again, in which modes; none for a page whose first reading leaves no doubt.
-// Measured on tools/layout-set.sh's pages (see tools/layout-cer.sh): clean and grey pages of one
-// column read at 96 on average, photographed ones at 92 to 94, a receipt in mode 3 at 87.
+// Measured on tools/layout-set.sh's pages (see tools/layout-cer.sh): clean and grey pages read at
+// 96 on average, photographed ones at 92 to 94, a receipt in mode 3 at 83 to 87. Columns are never
+// read again: modes 4 and 6 read across them, and at a confidence as high (within 0.2).
 struct LayoutDoubt
 {
     std::vector<int> modes;

@@ -41,7 +41,8 @@ struct Reading
     std::string errors; // the error output
 };
 
-// The page read into dir, in a file named after page, layout and format unless name is given.
+// The page (an image of the set) read into dir, in a file named after page, layout and format
+// unless name is given.
 Reading Recognise(const ScratchFolder& dir, const std::string& page, const std::string& layout,
                   const std::string& format, const std::string& name = std::string())
 {
@@ -50,7 +51,7 @@ Reading Recognise(const ScratchFolder& dir, const std::string& page, const std::
     Options options;
     options.errorFile = dir.File(page + "." + layout + ".err");
     r.status = RunBridge({ "--orient", "--deskew", "--jobs", "1", "--layout", layout, "eng", format, r.output,
-                           kSet + "/" + page + ".png" },
+                           kSet + "/" + page },
                          options);
     r.errors = Read(options.errorFile);
     return r;
@@ -61,20 +62,23 @@ TEST(LayoutChoice, APageInDoubtIsReadAgainAndTheBetterReadingKept)
     // page       read again  best's CER lower than auto's by at least (points); 0: the same text
     const struct { const char* page; bool again; double margin; } cases[] = {
         // 80 mm at 203 dpi: the automatic layout tears each price from its item
-        { "receipt", true, 20 },
-        // labels and answers side by side, two columns to be read across (the layout reads them
-        // one after the other)
-        { "form", true, 20 },
-        // two newspaper columns: Tesseract's layout reads them right, the reading in mode 4
-        // runs across them and is less confident, so it is not kept
-        { "news2", true, 0 },
-        // one column, wide, confident: no second reading
-        { "letter", false, 0 },
+        { "receipt.png", true, 20 },
+        // labels beside their answers, to be read across (the layout reads them one column after
+        // the other)
+        { "form.png", true, 20 },
+        // two newspaper columns of flowing text: Tesseract's layout reads them right, and modes 4
+        // and 6 would read across them as confidently, so they are not read again
+        { "news2.png", false, 0 },
+        // one column, wide, confident
+        { "letter.png", false, 0 },
+        // a photographed receipt: read in mode 6 too, which is less confident
+        { "receipt-photo.jpg", true, 0 },
     };
     ScratchFolder dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        const std::string truth = kSet + "/" + c.page + ".gt.txt";
+        const std::string page = c.page;
+        const std::string truth = kSet + "/" + page.substr(0, page.rfind('.')) + ".gt.txt";
         const Reading automatic = Recognise(dir, c.page, "auto", "text");
         const Reading best = Recognise(dir, c.page, "best", "text");
         ASSERT_EQ(ocr_bridge::kExitOk, automatic.status) << automatic.errors;
@@ -98,7 +102,7 @@ TEST(LayoutChoice, ThePdfsTextLayerAndTheWorkbookHoldTheKeptReading)
     // the engine's last reading.
     for (const char* format : { "pdf", "xlsx" }) {
         SCOPED_TRACE(format);
-        const Reading best = Recognise(dir, "receipt", "best", format);
+        const Reading best = Recognise(dir, "receipt.png", "best", format);
         ASSERT_EQ(ocr_bridge::kExitOk, best.status) << best.errors;
         EXPECT_NE(std::string::npos, best.errors.find("kept mode 6")) << best.errors;
         const std::string text = dir.File(std::string("receipt.") + format + ".txt");
@@ -110,11 +114,12 @@ TEST(LayoutChoice, ThePdfsTextLayerAndTheWorkbookHoldTheKeptReading)
         for (const char* price : { "2.45", "1.45", "2.76", "1.89", "30.34" })
             EXPECT_NE(std::string::npos, read.find(price)) << price << " in:\n" << read;
     }
-    // The newspaper's kept reading (mode 3) is the first: it is read again last, so the PDF is the
-    // one Tesseract's layout alone gives (its title is the file's name, the same in both folders).
+    // The photographed receipt's kept reading (mode 3) is the first: it is read again last, so the
+    // PDF is the one Tesseract's layout alone gives (its title is the file's name, the same in
+    // both folders).
     ScratchFolder other;
-    const Reading automatic = Recognise(dir, "news2", "auto", "pdf", "news2.pdf");
-    const Reading best = Recognise(other, "news2", "best", "pdf", "news2.pdf");
+    const Reading automatic = Recognise(dir, "receipt-photo.jpg", "auto", "pdf", "receipt.pdf");
+    const Reading best = Recognise(other, "receipt-photo.jpg", "best", "pdf", "receipt.pdf");
     ASSERT_EQ(ocr_bridge::kExitOk, automatic.status) << automatic.errors;
     ASSERT_EQ(ocr_bridge::kExitOk, best.status) << best.errors;
     EXPECT_NE(std::string::npos, best.errors.find("kept mode 3")) << best.errors;

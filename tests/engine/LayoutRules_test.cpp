@@ -7,13 +7,16 @@ using namespace ocr_bridge;
 
 namespace {
 
-LayoutReading Reading(int mode, double confidence, size_t characters, bool sideBySide = false)
+enum Blocks { Alone, Rows, Columns, Both };
+
+LayoutReading Reading(int mode, double confidence, size_t characters, Blocks blocks = Alone)
 {
     LayoutReading r;
     r.mode = mode;
     r.confidence = confidence;
     r.characters = characters;
-    r.sideBySide = sideBySide;
+    r.rows = blocks == Rows || blocks == Both;
+    r.columns = blocks == Columns || blocks == Both;
     return r;
 }
 
@@ -24,24 +27,33 @@ TEST(LayoutRules, DoubtAndTheModesToReadAgainIn)
     // first reading                 width  height  dpi  modes to read again  reasons
     const struct { LayoutReading first; int width, height, dpi; std::vector<int> modes; const char* reasons; } cases[] = {
         // a letter: one column, wide, confident
-        { Reading(3, 96.2, 700, false), 2480, 3508, 300, {}, "" },
-        // a receipt, 80 mm at 203 dpi, short enough to be less than twice as high as wide
-        { Reading(3, 83.1, 257, true), 640, 860, 203, { 6, 4 }, "a narrow page, low confidence, blocks side by side" },
+        { Reading(3, 96.2, 700), 2480, 3508, 300, {}, "" },
+        // a receipt, 80 mm at 203 dpi, short enough to be less than twice as high as wide: items
+        // ragged beside their prices
+        { Reading(3, 83.1, 257, Rows), 640, 860, 203, { 6, 4 }, "a narrow page, low confidence, blocks side by side in rows" },
         // a long receipt without a resolution: its shape tells
         { Reading(3, 95.0, 400), 640, 2400, 0, { 6 }, "a narrow page" },
         // a made-up 72 dpi on an A4 scan is not a strip of 34 inches: no doubt
         { Reading(3, 96.0, 700), 2480, 3508, 72, {}, "" },
         // a strip of a few lines is wide, not narrow
         { Reading(3, 95.0, 100), 2480, 900, 300, {}, "" },
-        // newspaper columns or a form's labels and answers
-        { Reading(3, 96.3, 1412, true), 2480, 3508, 300, { 4 }, "blocks side by side" },
+        // a form's labels beside their answers
+        { Reading(3, 95.3, 251, Rows), 2480, 3508, 300, { 4 }, "blocks side by side in rows" },
+        // newspaper columns: Tesseract's layout reads them, however little confident
+        { Reading(3, 96.3, 1412, Columns), 2480, 3508, 300, {}, "" },
+        { Reading(3, 70.0, 1412, Columns), 2480, 3508, 300, {}, "" },
+        { Reading(3, 95.0, 900, Both), 2480, 3508, 300, {}, "" },
+        // columns on a page whose resolution makes it 3.3 inches wide (200 pixels per centimetre
+        // taken for per inch): not a strip
+        { Reading(3, 96.0, 1035, Columns), 1686, 2351, 508, {}, "" },
+        { Reading(3, 96.0, 1035), 1686, 2351, 508, { 6 }, "a narrow page" },
         // a photographed page read with little confidence
         { Reading(3, 70.0, 500), 1637, 2315, 200, { 6 }, "low confidence" },
         // nothing read at all: the lines mode may find what the layout missed
         { Reading(3, 0, 0), 2480, 3508, 300, { 6 }, "low confidence" },
         // a first reading in mode 6 (page-segmentation = 6) is not read in 6 again
         { Reading(6, 83.0, 257), 640, 860, 203, {}, "" },
-        { Reading(6, 83.0, 257, true), 640, 860, 203, { 4 }, "a narrow page, low confidence, blocks side by side" },
+        { Reading(6, 83.0, 257, Rows), 640, 860, 203, { 4 }, "a narrow page, low confidence, blocks side by side in rows" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.dpi) +
