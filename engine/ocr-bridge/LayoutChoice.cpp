@@ -161,6 +161,8 @@ LayoutOutcome ReadPage(tesseract::TessBaseAPI& api, Pix* pix, const RecognitionJ
         out.result = Extract(api);
         out.storedResult = true;
     }
+    // The reading the engine holds; none after a reading that failed.
+    const size_t kNone = static_cast<size_t>(-1);
     size_t held = 0;
     for (int mode : out.doubt.modes) {
         // Room for this reading and for the kept one read again after it.
@@ -168,8 +170,12 @@ LayoutOutcome ReadPage(tesseract::TessBaseAPI& api, Pix* pix, const RecognitionJ
             out.doubt.reasons += "; no time left for mode " + std::to_string(mode);
             break;
         }
-        out.status = Read(api, pix, mode, monitor);
-        if (out.status != 0 || monitor.deadline_exceeded()) break;
+        if (Read(api, pix, mode, monitor) != 0 || monitor.deadline_exceeded()) {
+            // The first reading stands; past the deadline the page fails as it would have.
+            out.doubt.reasons += "; the reading in mode " + std::to_string(mode) + " failed";
+            held = kNone;
+            break;
+        }
         out.readings.push_back(Measure(api, mode));
         held = out.readings.size() - 1;
         if (Better(out.readings[held], out.readings[out.kept])) {
@@ -179,7 +185,7 @@ LayoutOutcome ReadPage(tesseract::TessBaseAPI& api, Pix* pix, const RecognitionJ
             if (out.readings[held].confidence >= kLowConfidence) break;
         }
     }
-    if (out.status == 0 && !monitor.deadline_exceeded() && engineHolds && held != out.kept)
+    if (!monitor.deadline_exceeded() && engineHolds && held != out.kept)
         out.status = Read(api, pix, out.readings[out.kept].mode, monitor);
     api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.pageSegmentation));
     out.extraSeconds = std::chrono::duration<double>(Clock::now() - second).count();
