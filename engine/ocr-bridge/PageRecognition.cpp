@@ -1,6 +1,7 @@
 #include "PageRecognition.h"
 #include "EnginePool.h"
 #include "Engines.h"
+#include "LayoutChoice.h"
 #include "PageCorrection.h"
 #include "PageImage.h"
 #include "TableRows.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 namespace ocr_bridge {
 
@@ -59,6 +61,7 @@ bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
     monitor.cancel_this = &pool;
     const long long budget = PageBudgetMs(job, image.pix);
     bool pageBound = budget > 0;
+    Clock::time_point end = Clock::time_point::max();
     if (job.hasDeadline || budget > 0) {
         long long left = budget > 0 ? budget : LLONG_MAX;
         if (job.hasDeadline) {
@@ -73,9 +76,15 @@ bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
             }
         }
         monitor.set_deadline_msecs(static_cast<int32_t>(std::min<long long>(left, INT32_MAX)));
+        end = Clock::now() + std::chrono::milliseconds(std::min<long long>(left, INT32_MAX));
     }
-    int r = api.Recognize(&monitor);
+    // The renderer and the table reading read the engine's last reading: it must be the kept one.
+    LayoutOutcome reading =
+        ReadPage(api, image.pix, job, monitor, pool.renderer != nullptr || job.tablePageSegmentation != 0, end);
+    int r = reading.status;
     if (pool.Aborted()) return false;
+    if (!reading.doubt.modes.empty())
+        std::fprintf(stderr, "ocr-bridge: %s\n", DescribeLayout(reading, PageName(job, page)).c_str());
     if (!monitor.deadline_exceeded() && r == 0 && job.tablePageSegmentation && !pool.renderer) {
         PageResult rows;
         r = ReadTablesByRows(api, job, monitor, rows) ? 0 : -1;
@@ -97,7 +106,7 @@ bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
         pool.Fail(kExitRecognitionFailed, "recognition failed on " + PageName(job, page));
         return false;
     }
-    pool.Store(page, Extract(api));
+    pool.Store(page, reading.storedResult ? std::move(reading.result) : Extract(api));
     // The renderer reads the page image and the results from this engine instance.
     if (!pool.renderer) return false;
     // Only now: recognition keeps Tesseract's own reading of a missing resolution.

@@ -21,6 +21,8 @@ struct RecognitionJob
     std::string language;
     std::string tessdata;          // empty: Tesseract's default
     int pageSegmentation = 3;
+    bool chooseLayout = false;     // a page whose reading in pageSegmentation leaves doubt is read
+                                   // in mode 4 or 6 too, and the more confident reading kept
     unsigned workers = 1;
     bool hasDeadline = false;
     std::chrono::steady_clock::time_point deadline;

@@ -148,7 +148,8 @@ int Run(const Arguments& a)
     document.images = a.images;
     document.language = a.language;
     document.tessdata = a.tessdata;
-    document.pageSegmentation = a.pageSegmentation;
+    document.pageSegmentation = FirstPageSegmentation(a.layout, a.pageSegmentation);
+    document.chooseLayout = a.layout == Layout::Best;
     document.tablePageSegmentation = a.format == OutputFormat::Workbook ? a.tablePageSegmentation : 0;
     document.orient = a.orient;
     document.deskew = a.deskew;

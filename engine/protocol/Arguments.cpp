@@ -7,7 +7,8 @@ namespace ocr_bridge {
 const char kUsage[] =
     "usage: ocr-bridge [--jobs N] [--deadline SECONDS] [--psm N] [--tessdata DIR] [--table-psm N]\n"
     "                  [--orient] [--deskew] [--page-deadline-per-megapixel MS]\n"
-    "                  [--page-deadline-minimum MS] [--log FILE] [--]\n"
+    "                  [--page-deadline-minimum MS] [--layout best|auto|columns|lines]\n"
+    "                  [--log FILE] [--]\n"
     "                  LANGUAGE text|pdf|rtf|xlsx OUTPUT IMAGE...\n"
     "       ocr-bridge --check LANGUAGE [--tessdata DIR] [--orient]\n"
     "       ocr-bridge --version\n";
@@ -46,6 +47,33 @@ const char* FormatName(OutputFormat format)
     case OutputFormat::Workbook: return "xlsx";
     default: return "text";
     }
+}
+
+bool ParseLayout(const std::string& name, Layout& layout)
+{
+    if (name == "auto") layout = Layout::Auto;
+    else if (name == "best") layout = Layout::Best;
+    else if (name == "columns") layout = Layout::Columns;
+    else if (name == "lines") layout = Layout::Lines;
+    else return false;
+    return true;
+}
+
+const char* LayoutName(Layout layout)
+{
+    switch (layout) {
+    case Layout::Best: return "best";
+    case Layout::Columns: return "columns";
+    case Layout::Lines: return "lines";
+    default: return "auto";
+    }
+}
+
+int FirstPageSegmentation(Layout layout, int pageSegmentation)
+{
+    if (layout == Layout::Columns) return 4;
+    if (layout == Layout::Lines) return 6;
+    return pageSegmentation;
 }
 
 bool IsLanguageList(const std::string& languages)
@@ -137,6 +165,11 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::str
             }
             (arg == "--page-deadline-minimum" ? a.pageDeadlineMinimum : a.pageDeadlinePerMegapixel) =
                 static_cast<unsigned>(n);
+        } else if (arg == "--layout") {
+            if (!ParseLayout(value, a.layout)) {
+                error = "--layout takes best, auto, columns or lines";
+                return false;
+            }
         } else if (arg == "--log") {
             a.logFile = value;
         } else {

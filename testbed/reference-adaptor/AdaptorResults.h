@@ -27,5 +27,6 @@ const int kDocPathNotMapped = 104; // a path Wine cannot map to a Linux one (mis
 const int kDocNoOutput = 105;      // the recogniser succeeded but the file is not there
 const int kDocInternal = 106;
 const int kDocUnknownLanguage = 107; // a language code from 1 to 7 that the configuration lacks
+const int kDocUnknownLayout = 108;   // DUDERIZ_ENGINE_LAYOUT names no layout
 
 } // namespace reference_engine

@@ -60,6 +60,26 @@ bool EngineConfig::LanguagesFor(int code, std::string& list) const
     return true;
 }
 
+bool LayoutFor(const EngineConfig& config, const std::string& override, ocr_bridge::Layout& layout,
+               std::string& error)
+{
+    if (override.empty()) {
+        layout = config.layout;
+        return true;
+    }
+    if (ocr_bridge::ParseLayout(override, layout)) return true;
+    // The value is the user's: only a short, printable one goes into the log line.
+    std::string shown;
+    for (char ch : override.substr(0, 40)) shown += ch >= ' ' && ch < 127 ? ch : '?';
+    error = std::string(kLayoutVariable) + " is best, auto, columns or lines, not \"" + shown + "\"";
+    return false;
+}
+
+std::vector<std::string> LayoutArguments(const EngineConfig& config, ocr_bridge::Layout layout)
+{
+    return { "--psm", std::to_string(config.pageSegmentation), "--layout", ocr_bridge::LayoutName(layout) };
+}
+
 bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::string& error)
 {
     EngineConfig c;
@@ -127,6 +147,11 @@ bool ParseEngineConfig(const std::string& input, EngineConfig& config, std::stri
                 return false;
             }
             c.pageSegmentation = static_cast<int>(n);
+        } else if (key == "layout") {
+            if (!ocr_bridge::ParseLayout(value, c.layout)) {
+                error = where + "layout is best, auto, columns or lines";
+                return false;
+            }
         } else if (key == "table-page-segmentation") {
             if (!ocr_bridge::ParseUnsigned(value, 6, n) || (n != 0 && n < 4)) {
                 error = where + "table-page-segmentation is 0 or 4 to 6";

@@ -242,7 +242,18 @@ int ConvertDocument(const wchar_t* imageList, int language, int format, const wc
         return kDocUnknownLanguage;
     }
 
-    std::vector<std::string> argv = { "--psm", std::to_string(config.pageSegmentation) };
+    // The environment's layout for one scan (Wine passes the Unix environment on).
+    std::string override(64, '\0');
+    const DWORD length = GetEnvironmentVariableA(kLayoutVariable, &override[0], static_cast<DWORD>(override.size()));
+    if (length < override.size()) override.resize(length);
+    else override = "(too long)";
+    ocr_bridge::Layout layout;
+    std::string why;
+    if (!LayoutFor(config, override, layout, why)) {
+        LogFailure(outputPath, why);
+        return kDocUnknownLayout;
+    }
+    std::vector<std::string> argv = LayoutArguments(config, layout);
     if (kFormats[format] == ocr_bridge::OutputFormat::Workbook && config.tablePageSegmentation)
         argv.insert(argv.end(), { "--table-psm", std::to_string(config.tablePageSegmentation) });
     if (config.orientation) argv.push_back("--orient");

@@ -52,6 +52,10 @@ TEST(OcrBridgeArguments, RefusesWhatItCannotRun)
         { { "--psm", "14", "eng", "text", "o", "p" }, "--psm" },
         { { "--deadline", "1.5", "eng", "text", "o", "p" }, "--deadline" },
         { { "--colour", "red", "eng", "text", "o", "p" }, "unknown option --colour" },
+        { { "--layout", "Best", "eng", "text", "o", "p" }, "--layout takes best, auto, columns or lines" },
+        { { "--layout", "4", "eng", "text", "o", "p" }, "--layout takes" },
+        { { "--layout", "", "eng", "text", "o", "p" }, "--layout takes" },
+        { { "eng", "text", "o", "p", "--layout" }, "" }, // an image named --layout: accepted
         { { "eng", "text", "o", "p", "--jobs" }, "" }, // an image named --jobs: accepted
         { { "--check" }, "--check needs a value" },
         { { "--check", "eng", "extra" }, "no further arguments" },
@@ -70,6 +74,40 @@ TEST(OcrBridgeArguments, RefusesWhatItCannotRun)
             EXPECT_FALSE(ok);
             EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
         }
+    }
+}
+
+TEST(OcrBridgeArguments, TheLayoutAndTheModeItReadsAPageInFirst)
+{
+    // arguments before the positional ones       layout            first mode
+    const struct { std::vector<std::string> options; Layout layout; int first; } cases[] = {
+        { {}, Layout::Auto, 3 },
+        { { "--layout", "auto" }, Layout::Auto, 3 },
+        { { "--layout", "best" }, Layout::Best, 3 },
+        { { "--layout", "columns" }, Layout::Columns, 4 },
+        { { "--layout", "lines" }, Layout::Lines, 6 },
+        // page-segmentation is the first reading's mode for auto and best; columns and lines win
+        { { "--psm", "11", "--layout", "auto" }, Layout::Auto, 11 },
+        { { "--layout", "best", "--psm", "1" }, Layout::Best, 1 },
+        { { "--psm", "11", "--layout", "columns" }, Layout::Columns, 4 },
+        { { "--layout", "lines", "--psm", "4" }, Layout::Lines, 6 },
+        // the last one given counts, as for every other option
+        { { "--layout", "lines", "--layout", "best" }, Layout::Best, 3 },
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& s : c.options) joined += "[" + s + "]";
+        SCOPED_TRACE(joined);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), { "eng", "text", "o", "p" });
+        Arguments a;
+        std::string error;
+        ASSERT_TRUE(ParseArguments(args, a, error)) << error;
+        EXPECT_EQ(c.layout, a.layout);
+        EXPECT_EQ(c.first, FirstPageSegmentation(a.layout, a.pageSegmentation));
+        Layout back;
+        ASSERT_TRUE(ParseLayout(LayoutName(a.layout), back));
+        EXPECT_EQ(a.layout, back);
     }
 }
 

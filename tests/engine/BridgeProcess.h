@@ -27,6 +27,7 @@ struct Options
     std::vector<std::pair<std::string, std::string>> environment; // set in the child
     std::vector<std::string> unset;                                 // removed in the child
     long long fileSizeLimit = -1;                                   // RLIMIT_FSIZE in bytes; -1: none
+    std::string errorFile;                                          // non-empty: the error output goes here
 };
 
 // Starts the program with the arguments, its error output discarded; the child's id, or -1.
@@ -39,7 +40,8 @@ inline pid_t StartBridge(const std::vector<std::string>& args, const Options& op
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid != 0) return pid;
-    int null = open("/dev/null", O_WRONLY);
+    int null = options.errorFile.empty() ? open("/dev/null", O_WRONLY)
+                                         : open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (null >= 0) dup2(null, 2);
     for (const auto& e : options.environment) setenv(e.first.c_str(), e.second.c_str(), 1);
     for (const std::string& name : options.unset) unsetenv(name.c_str());

@@ -18,7 +18,8 @@ std::vector<std::string> Written(const Arguments& a)
         return args;
     }
     args.insert(args.end(), { "--jobs", std::to_string(a.jobs), "--deadline", std::to_string(a.deadlineSeconds),
-                              "--psm", std::to_string(a.pageSegmentation), "--", a.language, FormatName(a.format),
+                              "--psm", std::to_string(a.pageSegmentation), "--layout", LayoutName(a.layout), "--",
+                              a.language, FormatName(a.format),
                               a.output });
     args.insert(args.end(), a.images.begin(), a.images.end());
     return args;
@@ -63,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (a.mode == Arguments::Mode::Recognise) {
         FUZZ_CHECK(again.format == a.format && again.output == a.output && again.images == a.images);
         FUZZ_CHECK(again.jobs == a.jobs && again.deadlineSeconds == a.deadlineSeconds &&
-                   again.pageSegmentation == a.pageSegmentation);
+                   again.pageSegmentation == a.pageSegmentation && again.layout == a.layout);
+        const int first = FirstPageSegmentation(a.layout, a.pageSegmentation);
+        FUZZ_CHECK(first == 1 || (first >= 3 && first <= 13));
     }
     return 0;
 }

@@ -22,6 +22,7 @@ std::string Written(const EngineConfig& c)
     for (const auto& l : c.languages)
         text += "language " + std::to_string(l.first) + " = " + l.second.name + ", " + l.second.languages + "\n";
     text += "page-segmentation = " + std::to_string(c.pageSegmentation) + "\n";
+    text += std::string("layout = ") + ocr_bridge::LayoutName(c.layout) + "\n";
     text += "table-page-segmentation = " + std::to_string(c.tablePageSegmentation) + "\n";
     text += std::string("orientation = ") + (c.orientation ? "on" : "off") + "\n";
     text += std::string("deskew = ") + (c.deskew ? "on" : "off") + "\n";
@@ -62,6 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(ParseEngineConfig(Written(c), again, error));
     FUZZ_CHECK(again.recogniser == c.recogniser && again.defaultLanguage == c.defaultLanguage);
     FUZZ_CHECK(again.pageSegmentation == c.pageSegmentation && again.deadlinePerPage == c.deadlinePerPage);
+    FUZZ_CHECK(again.layout == c.layout);
+    // The layout's arguments are ones the recogniser takes; an override is a layout or refused.
+    const std::vector<std::string> layoutArgs = LayoutArguments(c, c.layout);
+    ocr_bridge::Layout layout;
+    FUZZ_CHECK(layoutArgs.size() == 4 && ocr_bridge::ParseLayout(layoutArgs[3], layout) && layout == c.layout);
+    const std::string override = text.substr(0, 16);
+    if (LayoutFor(c, override, layout, error)) {
+        ocr_bridge::Layout named;
+        FUZZ_CHECK(override.empty() ? layout == c.layout : ocr_bridge::ParseLayout(override, named) && named == layout);
+    } else {
+        FUZZ_CHECK(!override.empty() && error.find(kLayoutVariable) == 0);
+    }
     FUZZ_CHECK(again.tablePageSegmentation == c.tablePageSegmentation && again.orientation == c.orientation &&
                again.deskew == c.deskew && again.deadlinePerMegapixelMs == c.deadlinePerMegapixelMs &&
                again.deadlineMinimumMs == c.deadlineMinimumMs);

@@ -2,6 +2,8 @@
 #include "EngineConfig.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace reference_engine;
 
@@ -17,6 +19,7 @@ TEST(ReferenceEngineConfig, ReadsEveryKey)
                                   "language 7 = Simplified Chinese, chi_sim\r\n"
                                   "\r\n"
                                   "page-segmentation = 4\r\n"
+                                  "layout = lines\r\n"
                                   "table-page-segmentation = 5\r\n"
                                   "orientation = off\r\n"
                                   "deskew = off\r\n"
@@ -35,6 +38,7 @@ TEST(ReferenceEngineConfig, ReadsEveryKey)
     EXPECT_EQ("deu+eng", c.languages.at(4).languages);
     EXPECT_EQ("chi_sim", c.languages.at(7).languages);
     EXPECT_EQ(4, c.pageSegmentation);
+    EXPECT_EQ(ocr_bridge::Layout::Lines, c.layout);
     EXPECT_EQ(5, c.tablePageSegmentation);
     EXPECT_FALSE(c.orientation);
     EXPECT_FALSE(c.deskew);
@@ -53,6 +57,7 @@ TEST(ReferenceEngineConfig, DefaultsAndLanguageLookup)
                                   error))
         << error;
     EXPECT_EQ(3, c.pageSegmentation);
+    EXPECT_EQ(ocr_bridge::Layout::Best, c.layout);
     EXPECT_EQ(6, c.tablePageSegmentation);
     EXPECT_TRUE(c.orientation);
     EXPECT_TRUE(c.deskew);
@@ -102,6 +107,10 @@ TEST(ReferenceEngineConfig, RefusesAndLeavesTheRecordAsItWas)
         { base + "deadline-per-page = -1\n", "deadline-per-page" },
         { base + "deadline-per-page = 1e3\n", "deadline-per-page" },
         { base + "table-page-segmentation = 3\n", "table-page-segmentation" },
+        { base + "layout = 4\n", "line 3: layout is best, auto, columns or lines" },
+        { base + "layout = Best\n", "layout is best" },
+        { base + "layout =\n", "layout is best" },
+        { base + "layout = best\nlayout = auto\n", "line 4: layout given twice" },
         { base + "table-page-segmentation = 7\n", "table-page-segmentation" },
         { base + "orientation = yes\n", "orientation is on or off" },
         { base + "deskew = 1\n", "deskew is on or off" },
@@ -144,5 +153,48 @@ TEST(ReferenceEngineConfig, TheInstalledFileIsValidAndMovesWithItsFolder)
     EXPECT_TRUE(c.LanguagesFor(4, languages));
     EXPECT_EQ("deu+eng", languages);
     EXPECT_EQ(3, c.pageSegmentation);
+    EXPECT_EQ(ocr_bridge::Layout::Best, c.layout);
     EXPECT_TRUE(c.orientation);
+}
+
+TEST(ReferenceEngineConfig, TheLayoutKeyAndItsOverrideBecomeTheRecognisersArguments)
+{
+    // key's text       page-seg.  override (the environment's)  ok     recogniser's arguments, or the reason
+    const struct { const char* key; int psm; const char* override; bool ok; std::vector<std::string> args; } cases[] = {
+        { nullptr, 3, "", true, { "--psm", "3", "--layout", "best" } },
+        { "auto", 3, "", true, { "--psm", "3", "--layout", "auto" } },
+        { "columns", 3, "", true, { "--psm", "3", "--layout", "columns" } },
+        { "lines", 11, "", true, { "--psm", "11", "--layout", "lines" } },
+        { "best", 11, "", true, { "--psm", "11", "--layout", "best" } },
+        { "auto", 3, "best", true, { "--psm", "3", "--layout", "best" } },
+        { "best", 3, "auto", true, { "--psm", "3", "--layout", "auto" } },
+        { "best", 4, "lines", true, { "--psm", "4", "--layout", "lines" } },
+        { nullptr, 3, "columns", true, { "--psm", "3", "--layout", "columns" } },
+        { "best", 3, "LINES", false, { "DUDERIZ_ENGINE_LAYOUT is best, auto, columns or lines, not \"LINES\"" } },
+        { "best", 3, "6", false, { "not \"6\"" } },
+        { "best", 3, " best", false, { "not \" best\"" } },
+        { "best", 3, "best\x01\xC3\xA9", false, { "not \"best???\"" } },
+        { "best", 3, "(too long)", false, { "not \"(too long)\"" } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.key ? k.key : "(no key)") + " / " + k.override);
+        std::string text = "recogniser = ocr-bridge\ndefault-language = eng\npage-segmentation = " + std::to_string(k.psm) + "\n";
+        if (k.key) text += std::string("layout = ") + k.key + "\n";
+        EngineConfig c;
+        std::string error;
+        ASSERT_TRUE(ParseEngineConfig(text, c, error)) << error;
+        // No refused case has the key columns: the sentinel shows a refusal that wrote the layout.
+        ocr_bridge::Layout layout = ocr_bridge::Layout::Columns;
+        EXPECT_EQ(k.ok, LayoutFor(c, k.override, layout, error));
+        if (!k.ok) {
+            EXPECT_NE(std::string::npos, error.find(k.args[0])) << error;
+            EXPECT_EQ(ocr_bridge::Layout::Columns, layout);
+            continue;
+        }
+        EXPECT_EQ(k.args, LayoutArguments(c, layout));
+        // The recogniser reads its arguments back to the same layout.
+        ocr_bridge::Layout back;
+        EXPECT_TRUE(ocr_bridge::ParseLayout(k.args[3], back));
+        EXPECT_EQ(layout, back);
+    }
 }

@@ -170,11 +170,11 @@ TEST_F(ReferenceAdaptor, RunsTheRecogniserWithTheDocumentsLanguageFormatAndPages
                                               "--log", Unix(engineFolder + "\\" + kLogFileName) };
     // language code  format code  languages  format  options before the common ones
     const struct { int language; int format; const char* languages; const char* name; std::vector<std::string> first; } cases[] = {
-        { 2, 0, "deu", "text", { "--psm", "4" } },
-        { 4, 1, "deu+eng", "rtf", { "--psm", "4" } },
-        { 0, 2, "eng", "xlsx", { "--psm", "4", "--table-psm", "6" } },  // 0: the plug-in's code for "no language"
-        { 8, 3, "eng", "pdf", { "--psm", "4" } },   // no code the plug-in passes: the default
-        { -1, 0, "eng", "text", { "--psm", "4" } },
+        { 2, 0, "deu", "text", { "--psm", "4", "--layout", "best" } },
+        { 4, 1, "deu+eng", "rtf", { "--psm", "4", "--layout", "best" } },
+        { 0, 2, "eng", "xlsx", { "--psm", "4", "--layout", "best", "--table-psm", "6" } },  // 0: the plug-in's code for "no language"
+        { 8, 3, "eng", "pdf", { "--psm", "4", "--layout", "best" } },   // no code the plug-in passes: the default
+        { -1, 0, "eng", "text", { "--psm", "4", "--layout", "best" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.language) + " " + c.name);
@@ -185,6 +185,45 @@ TEST_F(ReferenceAdaptor, RunsTheRecogniserWithTheDocumentsLanguageFormatAndPages
         expected.insert(expected.end(), { "--", c.languages, c.name, Unix(out), Unix(p1), Unix(p2) });
         EXPECT_EQ(expected, FakeArguments());
     }
+}
+
+TEST_F(ReferenceAdaptor, TheEnvironmentsLayoutOverridesTheKeyForOneScan)
+{
+    ASSERT_TRUE(init);
+    WriteConfig("recogniser = fake-bridge\ndefault-language = eng\nlayout = columns\norientation = off\ndeskew = off\n");
+    ASSERT_EQ(kInitOk, InitEngine());
+    const std::wstring page = Wide(dir.File("p.png") + ",");
+    const std::string out = dir.File("out.txt"), log = engineFolder + "\\" + kLogFileName;
+    // DUDERIZ_ENGINE_LAYOUT (null: unset)  result              layout passed on, or what the engine log says
+    const struct { const char* value; int result; const char* passed; } cases[] = {
+        { nullptr, 0, "columns" },
+        { "", 0, "columns" },
+        { "lines", 0, "lines" },
+        { "auto", 0, "auto" },
+        { "best", 0, "best" },
+        { "Lines", kDocUnknownLayout, "out.txt: DUDERIZ_ENGINE_LAYOUT is best, auto, columns or lines, not \"Lines\"" },
+        { "lines lines lines lines lines lines lines lines lines lines lines", kDocUnknownLayout, "not \"(too long)\"" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        DeleteFileA((fake + ".args").c_str());
+        DeleteFileA(out.c_str());
+        DeleteFileA(log.c_str());
+        ASSERT_TRUE(SetEnvironmentVariableA(kLayoutVariable, c.value));
+        EXPECT_EQ(c.result, multi(1, page.c_str(), 0, 0, Wide(out).c_str()));
+        if (c.result == 0) {
+            const std::vector<std::string> args = FakeArguments();
+            ASSERT_GE(args.size(), 4u);
+            EXPECT_EQ((std::vector<std::string>{ "--psm", "3", "--layout", c.passed }),
+                      std::vector<std::string>(args.begin(), args.begin() + 4));
+            EXPECT_FALSE(FileExists(log)) << ReadTextFile(log);
+        } else {
+            EXPECT_FALSE(FileExists(fake + ".args")) << "the recogniser ran";
+            EXPECT_FALSE(FileExists(out));
+            EXPECT_NE(std::string::npos, ReadTextFile(log).find(c.passed)) << ReadTextFile(log);
+        }
+    }
+    SetEnvironmentVariableA(kLayoutVariable, nullptr);
 }
 
 TEST_F(ReferenceAdaptor, ACodeFromOneToSevenThatTheTableLacksFailsAndIsLogged)
