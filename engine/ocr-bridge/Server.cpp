@@ -1,7 +1,9 @@
 #include "Server.h"
-#include "ExitStatus.h"
-#include "PartialFile.h"
+#include "Arguments.h"
+#include "DocumentRun.h"
 #include "Recognizer.h"
+#include "ExitStatus.h"
+#include "RunCleanup.h"
 #include "WarmProtocol.h"
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -57,37 +59,11 @@ void WatchHost(int connection, int hostFd, pid_t host)
         if (n < 0 || fds[0].revents || (hostFd >= 0 && fds[1].revents)) break;
         if (hostFd < 0 && kill(host, 0) != 0 && errno == ESRCH) break;
     }
-    PartialFile::RemoveFromAnywhere();
+    run_cleanup::RemoveAll();
     _exit(kExitOk);
 }
 
-int RunRequest(const std::vector<std::string>& args, DocumentRun run)
-{
-    Arguments a;
-    std::string error;
-    if (!ParseArguments(args, a, error)) {
-        std::fprintf(stderr, "ocr-bridge: %s\n", error.c_str());
-        return kExitUsage;
-    }
-    try {
-        if (a.mode == Arguments::Mode::Check) {
-            if (LanguageAvailable(a.language, a.tessdata, error)) return kExitOk;
-            std::fprintf(stderr, "ocr-bridge: %s\n", error.c_str());
-            return kExitLanguageMissing;
-        }
-        if (a.mode == Arguments::Mode::Version) return kExitOk;
-        return run(a);
-    } catch (const std::bad_alloc&) {
-        PartialFile::RemoveFromAnywhere();
-        std::fprintf(stderr, "ocr-bridge: out of memory\n");
-    } catch (const std::exception& e) {
-        PartialFile::RemoveFromAnywhere();
-        std::fprintf(stderr, "ocr-bridge: %s\n", e.what());
-    }
-    return kExitRecognitionFailed;
-}
-
-[[noreturn]] void ServeConnection(int connection, DocumentRun run)
+[[noreturn]] void ServeConnection(int connection)
 {
     KeepEnginesBetweenDocuments();
     std::string buffer;
@@ -102,13 +78,19 @@ int RunRequest(const std::vector<std::string>& args, DocumentRun run)
             buffer.append(chunk, static_cast<size_t>(n));
         }
         if (parsed == WarmParse::Bad) _exit(kExitUsage);
-        // The answer leaves only once the result is in place (the run renames it there).
-        if (!SendAll(connection, WarmReply(RunRequest(args, run)))) _exit(kExitOk);
+        // The answer leaves only once the result is in place (the run renames it there), or from the
+        // run's watchdog when its deadline has passed.
+        RunRequest(args, [connection](int status) {
+            if (!SendAll(connection, WarmReply(status))) {
+                run_cleanup::RemoveAll();
+                _exit(kExitOk);
+            }
+        });
     }
 }
 
 // The server's side after the fork: connected, said hello, told the launcher; then it serves.
-[[noreturn]] void StartServer(int ready, unsigned short port, const std::string& token, pid_t host, DocumentRun run)
+[[noreturn]] void StartServer(int ready, unsigned short port, const std::string& token, pid_t host)
 {
     // Nothing of the host's pipes stays open here but the error output: whoever reads the host's
     // output must not wait for the server too.
@@ -146,20 +128,31 @@ int RunRequest(const std::vector<std::string>& args, DocumentRun run)
     } catch (const std::system_error&) {
         _exit(Fail("cannot watch its host"));
     }
-    ServeConnection(connection, run);
+    ServeConnection(connection);
+}
+
+// What follows --serve; false after the usage has been printed.
+bool ParseServeArguments(int argc, char** argv, unsigned short& port, std::string& token)
+{
+    unsigned long number = 0;
+    if (argc != 4 || !ParseUnsigned(argv[2], 65535, number) || number == 0 || !IsWarmToken(argv[3])) {
+        std::fprintf(stderr, "usage: ocr-bridge %s PORT TOKEN\n", kServeOption);
+        return false;
+    }
+    port = static_cast<unsigned short>(number);
+    token = argv[3];
+    return true;
 }
 
 } // namespace
 
 bool IsServeCommand(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], kServeOption) == 0; }
 
-int Serve(int argc, char** argv, DocumentRun run)
+int Serve(int argc, char** argv)
 {
-    unsigned long port = 0;
-    if (argc != 4 || !ParseUnsigned(argv[2], 65535, port) || port == 0 || !IsWarmToken(argv[3])) {
-        std::fprintf(stderr, "usage: ocr-bridge %s PORT TOKEN\n", kServeOption);
-        return kExitUsage;
-    }
+    unsigned short port = 0;
+    std::string token;
+    if (!ParseServeArguments(argc, argv, port, token)) return kExitUsage;
     // The host waits for this launcher, so it is alive and its id is its own while the server
     // looks it up.
     const pid_t host = getppid();
@@ -169,7 +162,7 @@ int Serve(int argc, char** argv, DocumentRun run)
     if (server < 0) return Fail("cannot fork");
     if (server == 0) {
         close(ready[0]);
-        StartServer(ready[1], static_cast<unsigned short>(port), argv[3], host, run);
+        StartServer(ready[1], port, token, host);
     }
     close(ready[1]);
     char c = 0;
