@@ -153,6 +153,33 @@ TEST_F(OcrBridgeProgram, TheDefaultWorkerCountFollowsTheAffinityMask)
     }
 }
 
+// The memory bound of the workers' line ("memory N"), or -1.
+long MemoryBound(const std::string& errors)
+{
+    const size_t at = errors.find(", memory ");
+    return at == std::string::npos ? -1 : std::strtol(errors.c_str() + at + 9, nullptr, 10);
+}
+
+TEST_F(OcrBridgeProgram, AMultiPageTiffIsSizedByItsLargestFrame)
+{
+    const std::string small = dir + "/small.tif", mixed = dir + "/mixed.tif";
+    // A small first frame and a large colour one (6000 x 6000: 137 MiB decoded) behind it.
+    ASSERT_EQ(0, std::system(("convert -size 200x200 xc:white -compress LZW " + small).c_str()));
+    ASSERT_EQ(0, std::system(("convert -size 200x200 xc:white -size 6000x6000 xc:red -type TrueColor -compress LZW " + mixed).c_str()));
+    const std::string mask = std::to_string(OwnProcessors().front());
+    long bounds[2] = {};
+    const std::string files[2] = { small, mixed };
+    for (int i = 0; i < 2; ++i) {
+        const std::string errors = dir + "/errors";
+        // A language without data: the workers are chosen, and the run ends before recognising.
+        EXPECT_EQ(kExitLanguageMissing, RunBridgeOn(mask, { "zzz", "text", dir + "/out", files[i] }, errors));
+        bounds[i] = MemoryBound(Read(errors));
+        ASSERT_GT(bounds[i], 0) << Read(errors);
+    }
+    // An engine for the large frame holds about seven times what one for the small frame holds.
+    EXPECT_LT(bounds[1] * 3, bounds[0]) << "small frame only: " << bounds[0] << ", with the large frame: " << bounds[1];
+}
+
 TEST_F(OcrBridgeProgram, ADocumentOverItsDeadlineFailsAndLeavesNoFile)
 {
     // One worker takes several seconds for these pages; the deadline is one second.
