@@ -487,4 +487,69 @@ TEST_F(WarmServer, ADeadlineFailsItsDocumentWithItsStatusAndTheServerGoesOn)
     EXPECT_FALSE(Gone(serverPid));
 }
 
+// The server's threads, and how many of them wait in the kernel for a named pipe's other end.
+struct Threads
+{
+    size_t all = 0;
+    size_t waitingOnPipe = 0;
+};
+Threads ThreadsOf(pid_t pid)
+{
+    Threads t;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const std::string& tid : Tree(tasks)) {
+        if (tid.find('/') != std::string::npos) continue;
+        ++t.all;
+        // What Linux shows for a thread blocked in open() on a FIFO without a writer.
+        if (Read(tasks + "/" + tid + "/wchan") == "wait_for_partner") ++t.waitingOnPipe;
+    }
+    return t;
+}
+
+TEST_F(WarmServer, AnEngineThatFailedToStartIsNotKeptForTheNextDocument)
+{
+    // The English data, then a named pipe in its place: an engine starting then waits until the
+    // test lets it fail, after the document has failed for another reason.
+    const std::string data = dir + "/tessdata", english = data + "/eng.traineddata";
+    ASSERT_EQ(0, mkdir(data.c_str(), 0700));
+    ASSERT_EQ(0, symlink(kEnglishData, english.c_str()));
+    std::ofstream(dir + "/broken.png") << "not an image\n";
+    ASSERT_TRUE(Start());
+    // The check starts the engine that the document's first worker takes.
+    ASSERT_EQ(kExitOk, Request({ "--check", "eng", "--tessdata", data }));
+    const Threads idle = ThreadsOf(serverPid);
+    ASSERT_EQ(0, std::remove(english.c_str()));
+    ASSERT_EQ(0, mkfifo(english.c_str(), 0600));
+    // One worker fails on the broken page with the kept engine; the other starts an engine for the
+    // second page, unless the failure came first: then the document goes again.
+    bool engineFailed = false;
+    for (int attempt = 0; attempt < 50 && !engineFailed; ++attempt) {
+        ASSERT_TRUE(Send({ "--jobs", "2", "--tessdata", data, "eng", "text", dir + "/x.txt", dir + "/broken.png", kPage }));
+        Threads t;
+        const bool decided = WaitUntil([&] {
+            t = ThreadsOf(serverPid);
+            pollfd p = { connection, POLLIN, 0 };
+            // Answered, or one worker gone and the other waiting for the language data.
+            return poll(&p, 1, 0) == 1 || (t.waitingOnPipe == 1 && t.all == idle.all + 1);
+        });
+        ASSERT_TRUE(decided) << t.all << " threads, " << t.waitingOnPipe << " waiting";
+        engineFailed = t.waitingOnPipe == 1;
+        PipeFeeder feeder(english);
+        if (engineFailed) feeder.Start();
+        std::string buffer;
+        int status = -1;
+        while (TakeWarmReply(buffer, status) == WarmParse::Partial && Receive(buffer)) {
+        }
+        feeder.Stop();
+        EXPECT_EQ(kExitUnreadableImage, status) << "the broken page decides the document";
+    }
+    ASSERT_TRUE(engineFailed) << "no engine started while the document was failing";
+    ASSERT_EQ(0, std::remove(english.c_str()));
+    ASSERT_EQ(0, symlink(kEnglishData, english.c_str()));
+    // request                                                                      status
+    const std::vector<std::string> next = { "--jobs", "1", "--psm", "4", "--tessdata", data, "eng", "text", dir + "/next.txt", kPage };
+    EXPECT_EQ(kExitOk, Request(next)) << "the next document took the engine that had not started";
+    EXPECT_NE(std::string::npos, Read(dir + "/next.txt").find("Harbour"));
+}
+
 } // namespace
