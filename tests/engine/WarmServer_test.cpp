@@ -35,6 +35,7 @@ const char kPage[] = OCR_BRIDGE_TEST_PAGE;
 // The page three times (grey, colour, black and white) as the frames of one TIFF.
 const char kThreeFrames[] = OCR_BRIDGE_TEST_TIFF;
 const char kEnglishData[] = OCR_BRIDGE_ENGLISH_DATA;
+const char kFailAllocation[] = OCR_BRIDGE_FAIL_ALLOCATION;
 const char kToken[] = "00112233445566778899aabbccddeeff";
 
 // Starts a program with this process's environment and the settings ("NAME=value") over it.
@@ -549,6 +550,18 @@ TEST_F(WarmServer, AnEngineThatFailedToStartIsNotKeptForTheNextDocument)
     // request                                                                      status
     const std::vector<std::string> next = { "--jobs", "1", "--psm", "4", "--tessdata", data, "eng", "text", dir + "/next.txt", kPage };
     EXPECT_EQ(kExitOk, Request(next)) << "the next document took the engine that had not started";
+    EXPECT_NE(std::string::npos, Read(dir + "/next.txt").find("Harbour"));
+}
+
+TEST_F(WarmServer, AnAllocationThatFailsInAWorkerFailsItsDocumentAndTheServerGoesOn)
+{
+    // The first large allocation of a worker thread fails: the language data of the engine that
+    // the second worker starts.
+    ASSERT_TRUE(Start({ std::string("LD_PRELOAD=") + kFailAllocation, "FAIL_NEW_ABOVE=1048576" }));
+    EXPECT_EQ(kExitRecognitionFailed, Request({ "--jobs", "2", "eng", "text", dir + "/failed.txt", kPage, kPage }));
+    EXPECT_FALSE(Gone(serverPid)) << "the server ended with its document";
+    EXPECT_FALSE(Exists(dir + "/failed.txt"));
+    EXPECT_EQ(kExitOk, Request({ "--jobs", "2", "--psm", "4", "eng", "text", dir + "/next.txt", kPage, kPage }));
     EXPECT_NE(std::string::npos, Read(dir + "/next.txt").find("Harbour"));
 }
 
