@@ -12,6 +12,7 @@
 #include "WorkbookWriter.h"
 #include "WorkerCount.h"
 #include <tesseract/baseapi.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,9 +51,10 @@ int Fail(const Arguments& a, ExitStatus status, const std::string& message)
 class Watchdog
 {
 public:
-    Watchdog(Clock::time_point deadline, const Reply& reply, const Arguments& a) : m_reply(reply), m_args(a)
+    Watchdog(Clock::time_point deadline, const Reply& reply, const Arguments& a)
+        : m_reply(reply), m_args(a), m_deadline(deadline)
     {
-        m_thread = std::thread([this, deadline] { Watch(deadline); });
+        m_thread = std::thread([this] { Watch(); });
     }
     ~Watchdog()
     {
@@ -68,6 +70,16 @@ public:
 
     // Called by the run before its result goes into place, and as it ends: false once the watchdog
     // has answered for it.
+    // The pages are counted: a later deadline.
+    void Extend(Clock::time_point deadline)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_deadline = std::max(m_deadline, deadline);
+        }
+        m_done.notify_all();
+    }
+
     bool Claim()
     {
         int running = kRunning;
@@ -77,10 +89,15 @@ public:
 private:
     enum { kRunning, kClaimed, kAnswered };
 
-    void Watch(Clock::time_point deadline)
+    void Watch()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_done.wait_until(lock, deadline + kDeadlineGrace, [this] { return m_finished; })) return;
+        for (;;) {
+            const Clock::time_point until = m_deadline + kDeadlineGrace;
+            m_done.wait_until(lock, until, [this, until] { return m_finished || m_deadline + kDeadlineGrace != until; });
+            if (m_finished) return;
+            if (Clock::now() >= m_deadline + kDeadlineGrace) break;
+        }
         int running = kRunning;
         if (!m_state.compare_exchange_strong(running, kAnswered)) return;
         Fail(m_args, kExitDeadline, "the deadline passed");
@@ -97,6 +114,7 @@ private:
     const Arguments& m_args;
     std::atomic<int> m_state{ kRunning };
     std::mutex m_mutex;
+    Clock::time_point m_deadline;
     std::condition_variable m_done;
     bool m_finished = false;
     std::thread m_thread;
@@ -118,6 +136,14 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// --deadline, plus --deadline-per-page for each page; at most a week.
+std::chrono::seconds DocumentDeadline(const Arguments& a, size_t pages)
+{
+    const unsigned long long week = 7ull * 24 * 3600;
+    const unsigned long long perPage = std::min<unsigned long long>(pages, week) * a.deadlinePerPage;
+    return std::chrono::seconds(std::min(week, a.deadlineSeconds + perPage));
+}
+
 int Check(const Arguments& a)
 {
     std::string error;
@@ -129,8 +155,10 @@ int Check(const Arguments& a)
 int RecogniseDocument(const Arguments& a, const Reply& reply)
 {
     const Clock::time_point start = Clock::now();
-    std::unique_ptr<Watchdog> watchdog(
-        a.deadlineSeconds > 0 ? new Watchdog(start + std::chrono::seconds(a.deadlineSeconds), reply, a) : nullptr);
+    // Until the pages are counted, every file counts as one page.
+    std::unique_ptr<Watchdog> watchdog(a.deadlineSeconds || a.deadlinePerPage
+                                           ? new Watchdog(start + DocumentDeadline(a, a.images.size()), reply, a)
+                                           : nullptr);
     auto mayRename = [&watchdog] { return !watchdog || watchdog->Claim(); };
 
     const bool pdf = a.format == OutputFormat::Pdf;
@@ -157,8 +185,9 @@ int RecogniseDocument(const Arguments& a, const Reply& reply)
     std::fprintf(stderr, "ocr-bridge: %s\n", workers.Describe().c_str());
     // Kept engines this document cannot use go before it starts its own.
     ReleaseKeptEngines(job, job.workers + SpareEnginesFor(job.workers, pdf));
-    job.hasDeadline = a.deadlineSeconds > 0;
-    job.deadline = start + std::chrono::seconds(a.deadlineSeconds);
+    job.hasDeadline = watchdog != nullptr;
+    job.deadline = start + DocumentDeadline(a, job.images.size());
+    if (watchdog) watchdog->Extend(job.deadline);
     if (pdf) {
         job.pdfBase = partial.Path().substr(0, partial.Path().size() - 4);
         job.pdfTitle = BaseName(a.output);

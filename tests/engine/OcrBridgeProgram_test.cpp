@@ -189,6 +189,19 @@ TEST_F(OcrBridgeProgram, ADocumentOverItsDeadlineFailsAndLeavesNoFile)
     EXPECT_EQ(std::vector<std::string>{ "broken.png" }, Names(dir));
 }
 
+TEST_F(OcrBridgeProgram, ADeadlinePerPageCountsEveryFrameOfATiff)
+{
+    // One file of 30 frames: 30 seconds for pages that take one worker a few; one second, had the
+    // file counted as one page.
+    const std::string tiff = dir + "/thirty.tif";
+    std::string command = "convert";
+    for (int i = 0; i < 10; ++i) command += std::string(" ") + kThreeFrames;
+    ASSERT_EQ(0, std::system((command + " -compress LZW " + tiff).c_str()));
+    EXPECT_EQ(kExitOk, RunBridge({ "--jobs", "1", "--deadline-per-page", "1", "eng", "text", dir + "/out", tiff }));
+    const std::string text = Read(dir + "/out");
+    EXPECT_EQ(29, std::count(text.begin(), text.end(), '\f')) << "30 pages, one form feed between each two";
+}
+
 TEST_F(OcrBridgeProgram, AFailedRunKeepsTheEarlierOutput)
 {
     const std::string out = dir + "/out";
