@@ -68,8 +68,6 @@ public:
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    // Called by the run before its result goes into place, and as it ends: false once the watchdog
-    // has answered for it.
     // The pages are counted: a later deadline.
     void Extend(Clock::time_point deadline)
     {
@@ -80,6 +78,8 @@ public:
         m_done.notify_all();
     }
 
+    // Called by the run before its result goes into place, and as it ends: false once the watchdog
+    // has answered for it.
     bool Claim()
     {
         int running = kRunning;

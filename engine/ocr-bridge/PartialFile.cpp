@@ -10,6 +10,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ocr_bridge {
 
@@ -20,7 +21,6 @@ const size_t kMaxNameKept = 180;
 const char kMarker[] = ".partial";
 const char kLockPrefix[] = ".ocr-bridge.";
 const char kLockSuffix[] = ".lock";
-const char kLockHeader[] = "ocr-bridge partial 1\n";
 const size_t kRandomLength = 12;
 const char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
@@ -64,26 +64,16 @@ std::string LockRandom(const std::string& name)
     return IsRandomPart(random) ? random : std::string();
 }
 
-// The temporary file a lock file's content names, when it is one this program makes with the
-// lock's random part: ".NAME.RANDOM.partial" or ".NAME.RANDOM.partial.pdf". Empty otherwise.
-std::string NamedPartial(const std::string& content, const std::string& random)
+// Whether name is a temporary file this program makes with the random part:
+// ".NAME.RANDOM.partial" or ".NAME.RANDOM.partial.pdf".
+bool IsPartialOf(const std::string& name, const std::string& random)
 {
-    const size_t header = sizeof kLockHeader - 1;
-    if (content.compare(0, header, kLockHeader) != 0 || content.back() != '\n') return std::string();
-    const std::string name = content.substr(header, content.size() - header - 1);
-    if (name.size() < 2 || name[0] != '.' || name.find('/') != std::string::npos || name.find('\n') != std::string::npos)
-        return std::string();
+    if (name.size() < 2 || name[0] != '.') return false;
     const std::string mark = "." + random + kMarker;
     const size_t at = name.rfind(mark);
-    if (at == std::string::npos || at == 0) return std::string();
+    if (at == std::string::npos || at == 0) return false;
     const std::string rest = name.substr(at + mark.size());
-    return rest.empty() || rest == ".pdf" ? name : std::string();
-}
-
-std::string BaseName(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return rest.empty() || rest == ".pdf";
 }
 
 } // namespace
@@ -103,53 +93,46 @@ PartialFile::~PartialFile() { RemoveOwnFiles(); }
 
 int PartialFile::RemoveStale(const std::string& folder)
 {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    const std::string where = folder.empty() ? "." : folder;
+    DIR* dir = opendir(where.c_str());
     if (!dir) return 0;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+    closedir(dir);
     int removed = 0;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        const std::string random = LockRandom(name);
+    for (const std::string& lockName : names) {
+        const std::string random = LockRandom(lockName);
         if (random.empty()) continue;
-        const std::string path = folder + name;
+        const std::string path = folder + lockName;
         int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st;
         // A free lock: its run has ended, or is only making the lock file (and then checks that it
-        // is still there once it holds the lock).
+        // is still there once it holds the lock, before it makes the temporary file).
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            char buffer[512];
-            ssize_t n;
-            do n = pread(fd, buffer, sizeof buffer, 0);
-            while (n < 0 && errno == EINTR);
-            const std::string content = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-            const std::string partial = content.empty() ? std::string() : NamedPartial(content, random);
-            if (!partial.empty() && unlink((folder + partial).c_str()) == 0) ++removed;
-            // A lock file whose content is not this program's stays, as everything else does.
-            if (content.empty() || !partial.empty()) unlink(path.c_str());
+            for (const std::string& name : names)
+                if (IsPartialOf(name, random) && unlink((folder + name).c_str()) == 0) ++removed;
+            unlink(path.c_str());
         }
         close(fd);
     }
-    closedir(dir);
     return removed;
 }
 
 bool PartialFile::Create(std::string& error)
 {
     RemoveStale(m_folder);
-    const std::string content = kLockHeader + BaseName(m_partial) + "\n";
     // Registered before each is made: a signal in between leaves nothing behind.
     m_lockSlot = run_cleanup::Remember(run_cleanup::Kind::File, m_lock);
     m_partialSlot = run_cleanup::Remember(run_cleanup::Kind::File, m_partial);
     if (m_lockSlot < 0 || m_partialSlot < 0) return Fail("output path too long: " + m_output, error);
-    int lock = open(m_lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Open for reading only: the lock file holds nothing but its name, and no write of it can fail.
+    int lock = open(m_lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0) return Fail("cannot write beside " + m_output + ": " + std::strerror(errno), error);
     m_lockFd = lock;
     // Held until the temporary file is renamed or removed: the sign for a later run that it is live.
     if (flock(lock, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
         return Fail(std::string("cannot lock the temporary file: ") + std::strerror(errno), error);
-    ssize_t n = pwrite(lock, content.data(), content.size(), 0);
-    if (n != static_cast<ssize_t>(content.size()))
-        return Fail("cannot write beside " + m_output + ": " + std::strerror(n < 0 ? errno : ENOSPC), error);
     struct stat held, named;
     // Another run's sweep may have taken the lock file between its making and the lock.
     if (fstat(lock, &held) != 0 || held.st_nlink == 0 || lstat(m_lock.c_str(), &named) != 0 ||

@@ -2,10 +2,11 @@
 // the end, so that a failed or killed run never leaves a partial file under the output's name.
 //
 // The temporary name is ".NAME.RANDOM.partial" (plus a suffix). Before it is made, the run makes
-// ".ocr-bridge.RANDOM.lock" in the same folder, which names it, and holds a lock (flock) on it until
-// the temporary file is renamed or removed. A SIGKILL leaves both behind; the next run in the
-// folder removes the temporary file that a lock file with a free lock names, and the lock file.
-// Nothing else in the folder is touched, whatever its name.
+// the lock file ".ocr-bridge.RANDOM.lock" in the same folder, with the same random part, and holds
+// a lock (flock) on it until the temporary file is renamed or removed. A SIGKILL leaves both
+// behind; the next run in the folder removes, for a lock file whose lock is free, the temporary
+// files with its random part, and the lock file. Nothing else in the folder is touched, whatever
+// its name.
 #pragma once
 #include <functional>
 #include <string>

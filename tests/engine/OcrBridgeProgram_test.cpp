@@ -312,39 +312,34 @@ TEST_F(OcrBridgeProgram, TheTemporaryFileOfAKilledRunGoesWithTheNextRun)
     EXPECT_EQ((std::vector<std::string>{ "broken.png", "next" }), Names(dir));
 }
 
-// A lock file as the recogniser writes it: it names the temporary file it owns.
-std::string LockNaming(const std::string& partial) { return "ocr-bridge partial 1\n" + partial + "\n"; }
-
-TEST_F(OcrBridgeProgram, ANewRunRemovesOnlyTemporaryFilesThatALockFileOfAnEndedRunNames)
+TEST_F(OcrBridgeProgram, ANewRunRemovesOnlyTemporaryFilesOfALockFileWhoseRunHasEnded)
 {
     pid_t live = StartBridge(LongRun(dir + "/live"));
     ASSERT_GT(live, 0);
     const std::string livePartial = WaitForTemporary(dir, "live");
     const std::string ended = std::to_string(EndedProcess());
     const std::string self = std::to_string(getpid());
-    // file                                   content (null: a line of text)                       kept   why
-    const struct { std::string name; const char* content; bool kept; const char* why; } cases[] = {
-        { livePartial, nullptr, true, "its recogniser runs" },
-        { ".notes.2023.partial", nullptr, true, "a person's file" },
-        { ".notes.2023.partial.pdf", nullptr, true, "a person's file" },
-        { ".out." + ended + ".partial", nullptr, true, "no lock file names it" },
-        { ".report.txt." + self + ".partial", nullptr, true, "no lock file names it" },
-        { ".ocr-bridge.a1b2c3d4e5f6.lock", ".out.a1b2c3d4e5f6.partial", false, "the lock file of an ended run" },
-        { ".out.a1b2c3d4e5f6.partial", nullptr, false, "its lock file's run has ended" },
-        { ".ocr-bridge.pdfpdfpdfpdf.lock", ".out.pdf.pdfpdfpdfpdf.partial.pdf", false, "a PDF's lock file" },
-        { ".out.pdf.pdfpdfpdfpdf.partial.pdf", nullptr, false, "a PDF's, its lock file's run has ended" },
-        { ".ocr-bridge.heldheldheld.lock", ".out.heldheldheld.partial", true, "a process holds its lock" },
-        { ".out.heldheldheld.partial", nullptr, true, "a process holds its lock file's lock" },
-        { ".ocr-bridge.othersothers.lock", ".notes.2023.partial", true, "it names a file of another name" },
-        { ".ocr-bridge.upupupupupup.lock", "../.x.upupupupupup.partial", true, "it names a file elsewhere" },
-        { ".ocr-bridge.emptyemptyem.lock", "", false, "a run killed while it made its lock file" },
-        { ".ocr-bridge.short.lock", "", true, "not a name the recogniser makes" },
+    // file                                          kept   why
+    const struct { std::string name; bool kept; const char* why; } cases[] = {
+        { livePartial, true, "its recogniser runs" },
+        { ".notes.2023.partial", true, "a person's file" },
+        { ".notes.2023.partial.pdf", true, "a person's file" },
+        { ".out." + ended + ".partial", true, "no lock file has its random part" },
+        { ".report.txt." + self + ".partial", true, "no lock file has its random part" },
+        { ".ocr-bridge.a1b2c3d4e5f6.lock", false, "the lock file of an ended run" },
+        { ".out.a1b2c3d4e5f6.partial", false, "its lock file's run has ended" },
+        { ".out.pdf.a1b2c3d4e5f6.partial.pdf", false, "a PDF's, its lock file's run has ended" },
+        { ".out.a1b2c3d4e5f6.partial.bak", true, "another ending" },
+        { "out.a1b2c3d4e5f6.partial", true, "no leading dot: not a temporary name" },
+        { ".a1b2c3d4e5f6.partial", true, "no name before the random part" },
+        { ".ocr-bridge.heldheldheld.lock", true, "a process holds its lock" },
+        { ".out.heldheldheld.partial", true, "a process holds its lock file's lock" },
+        { ".ocr-bridge.short.lock", true, "not a name the recogniser makes" },
+        { ".ocr-bridge.A1B2C3D4E5F6.lock", true, "not a name the recogniser makes" },
+        { ".out.A1B2C3D4E5F6.partial", true, "its lock file is not one the recogniser makes" },
     };
-    for (const auto& c : cases) {
-        if (c.name == livePartial) continue;
-        if (!c.content) Write(dir + "/" + c.name, "mine\n");
-        else Write(dir + "/" + c.name, *c.content ? LockNaming(c.content) : "");
-    }
+    for (const auto& c : cases)
+        if (c.name != livePartial) Write(dir + "/" + c.name, "mine\n");
     int held = open((dir + "/.ocr-bridge.heldheldheld.lock").c_str(), O_RDONLY);
     flock(held, LOCK_EX);
 

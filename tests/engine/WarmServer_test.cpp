@@ -153,6 +153,8 @@ public:
     ~PipeFeeder() { Stop(); }
     void Start()
     {
+        // A reader that closes before the line arrives would end this process.
+        signal(SIGPIPE, SIG_IGN);
         m_thread = std::thread([this] {
             while (!m_stop) {
                 int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
