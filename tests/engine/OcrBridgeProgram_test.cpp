@@ -180,6 +180,31 @@ TEST_F(OcrBridgeProgram, AMultiPageTiffIsSizedByItsLargestFrame)
     EXPECT_LT(bounds[1] * 3, bounds[0]) << "small frame only: " << bounds[0] << ", with the large frame: " << bounds[1];
 }
 
+TEST_F(OcrBridgeProgram, ADocumentSaysItsWorkersOnceAndWhatItRecognisedOnlyWhenItSucceeded)
+{
+    const std::string errors = dir + "/errors";
+    const std::string mask = std::to_string(OwnProcessors().front());
+    // pages                                     status                 the last line
+    const struct { std::vector<std::string> pages; int status; const char* last; } cases[] = {
+        { { kPage, kPage }, kExitOk, "ocr-bridge: recognised 2 pages with " },
+        { { dir + "/broken.png" }, kExitUnreadableImage, "ocr-bridge: cannot read the image page 1 (" },
+        { { kPage, dir + "/broken.png" }, kExitUnreadableImage, "ocr-bridge: cannot read the image page 2 (" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        std::vector<std::string> args = { "eng", "text", dir + "/out" };
+        args.insert(args.end(), c.pages.begin(), c.pages.end());
+        EXPECT_EQ(c.status, RunBridgeOn(mask, args, errors));
+        std::istringstream text(Read(errors));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        ASSERT_EQ(2u, lines.size()) << Read(errors);
+        EXPECT_EQ(0u, lines[0].rfind("ocr-bridge: workers: ", 0)) << lines[0];
+        EXPECT_EQ(0u, lines[1].rfind(c.last, 0)) << lines[1];
+        std::remove((dir + "/out").c_str());
+    }
+}
+
 TEST_F(OcrBridgeProgram, ADocumentOverItsDeadlineFailsAndLeavesNoFile)
 {
     // One worker takes several seconds for these pages; the deadline is one second.

@@ -371,7 +371,13 @@ TEST_F(WarmServer, TheLauncherRefusesWhatItCannotServe)
 TEST_F(WarmServer, NoListenerNoServer)
 {
     close(listener);
+    // The port stays bound, not listening: a test running beside this one cannot take it.
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<unsigned short>(std::stoi(port)));
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
     EXPECT_NE(kExitOk, Wait(Spawn({ kProgram, kServeOption, port, kToken })));
 }
 
