@@ -78,14 +78,19 @@ bool IsPartialOf(const std::string& name, const std::string& random)
 
 } // namespace
 
-PartialFile::PartialFile(const std::string& output, const std::string& suffix) : m_output(output)
+PartialFile::PartialFile(const std::string& output, const std::string& suffix) : m_output(output), m_suffix(suffix)
 {
     size_t slash = output.rfind('/');
     m_folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    if (name.size() > kMaxNameKept) name = "ocr-bridge";
+    m_name = slash == std::string::npos ? output : output.substr(slash + 1);
+    if (m_name.size() > kMaxNameKept) m_name = "ocr-bridge";
+    NewNames();
+}
+
+void PartialFile::NewNames()
+{
     const std::string random = RandomPart();
-    m_partial = m_folder + "." + name + "." + random + kMarker + suffix;
+    m_partial = m_folder + "." + m_name + "." + random + kMarker + m_suffix;
     m_lock = m_folder + kLockPrefix + random + kLockSuffix;
 }
 
@@ -122,22 +127,37 @@ int PartialFile::RemoveStale(const std::string& folder)
 bool PartialFile::Create(std::string& error)
 {
     RemoveStale(m_folder);
-    // Registered before each is made: a signal in between leaves nothing behind.
-    m_lockSlot = run_cleanup::Remember(run_cleanup::Kind::File, m_lock);
-    m_partialSlot = run_cleanup::Remember(run_cleanup::Kind::File, m_partial);
-    if (m_lockSlot < 0 || m_partialSlot < 0) return Fail("output path too long: " + m_output, error);
-    // Open for reading only: the lock file holds nothing but its name, and no write of it can fail.
-    int lock = open(m_lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0) return Fail("cannot write beside " + m_output + ": " + std::strerror(errno), error);
-    m_lockFd = lock;
-    // Held until the temporary file is renamed or removed: the sign for a later run that it is live.
-    if (flock(lock, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
-        return Fail(std::string("cannot lock the temporary file: ") + std::strerror(errno), error);
-    struct stat held, named;
-    // Another run's sweep may have taken the lock file between its making and the lock.
-    if (fstat(lock, &held) != 0 || held.st_nlink == 0 || lstat(m_lock.c_str(), &named) != 0 ||
-        named.st_ino != held.st_ino || named.st_dev != held.st_dev)
-        return Fail("cannot keep the lock beside " + m_output, error);
+    // Another run's sweep may take the lock file between its making and the lock: then other names.
+    for (int attempt = 0;; ++attempt) {
+        // Registered before each is made: a signal in between leaves nothing behind.
+        m_lockSlot = run_cleanup::Remember(run_cleanup::Kind::File, m_lock);
+        m_partialSlot = run_cleanup::Remember(run_cleanup::Kind::File, m_partial);
+        if (m_lockSlot < 0 || m_partialSlot < 0) return Fail("output path too long: " + m_output, error);
+        // Open for reading only: the lock file holds nothing but its name, and no write of it can fail.
+        int lock = open(m_lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0) return Fail("cannot write beside " + m_output + ": " + std::strerror(errno), error);
+        m_lockFd = lock;
+        // Held until the temporary file is renamed or removed: the sign for a later run that it is live.
+        const bool locked = flock(lock, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno != EWOULDBLOCK && errno != ENOLCK && errno != EOPNOTSUPP)
+            return Fail(std::string("cannot lock the temporary file: ") + std::strerror(errno), error);
+        struct stat held, named;
+        const bool kept = (locked || errno != EWOULDBLOCK) && fstat(lock, &held) == 0 && held.st_nlink > 0 &&
+                          lstat(m_lock.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+                          named.st_dev == held.st_dev;
+        if (kept) break;
+        // The sweep that took it removes it.
+        close(lock);
+        m_lockFd = -1;
+        run_cleanup::Forget(m_lockSlot);
+        run_cleanup::Forget(m_partialSlot);
+        m_lockSlot = m_partialSlot = -1;
+        if (attempt == 3) {
+            error = "cannot keep a lock beside " + m_output;
+            return false;
+        }
+        NewNames();
+    }
     int fd = open(m_partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return Fail("cannot write beside " + m_output + ": " + std::strerror(errno), error);
     m_fd = fd;

@@ -50,8 +50,12 @@ public:
 private:
     bool Fail(const std::string& reason, std::string& error);
     void RemoveOwnFiles();
+    // Names with a new random part.
+    void NewNames();
 
     std::string m_output;
+    std::string m_suffix;
+    std::string m_name;
     std::string m_folder;
     std::string m_partial;
     std::string m_lock;
