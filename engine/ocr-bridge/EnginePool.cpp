@@ -1,9 +1,12 @@
 #include "EnginePool.h"
 #include "Engines.h"
 #include "PageImage.h"
+#include "PageRecognition.h"
 #include "WorkerCount.h"
 #include <tesseract/baseapi.h>
 #include <tesseract/renderer.h>
+#include <new>
+#include <stdexcept>
 
 namespace ocr_bridge {
 
@@ -58,11 +61,14 @@ bool Pool::TakePage(size_t& page, tesseract::TessBaseAPI*& api)
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_starting;
-    api = engine.get();
-    m_engines.push_back(std::move(engine));
-    if (started) return true;
-    m_idle.push_back(api);
-    api = nullptr;
+    if (started) {
+        api = engine.get();
+        m_engines.push_back(std::move(engine));
+        return true;
+    }
+    // An engine that did not start is never kept, whatever failure decides the document: the next
+    // document would take it for a started one.
+    m_engineBack.notify_all();
     if (m_status == kExitOk) {
         m_status = kExitLanguageMissing;
         m_message = "no language data for " + m_job.language;
@@ -115,8 +121,27 @@ void Pool::Park(size_t page, tesseract::TessBaseAPI* api)
 
 std::vector<std::unique_ptr<tesseract::TessBaseAPI>> Pool::TakeEngines()
 {
+    // After an exception in a worker no engine's state is known: none is kept.
+    if (m_discard.load()) return {};
     for (auto& e : m_engines) e->Clear();
     return std::move(m_engines);
+}
+
+void WorkSafely(Pool& pool)
+{
+    try {
+        Work(pool);
+    } catch (const std::bad_alloc&) {
+        pool.FailWithEngines(kExitRecognitionFailed, "out of memory");
+    } catch (const std::exception& e) {
+        pool.FailWithEngines(kExitRecognitionFailed, e.what());
+    }
+}
+
+void Pool::FailWithEngines(ExitStatus status, const std::string& message)
+{
+    m_discard = true;
+    Fail(status, message);
 }
 
 RecognitionOutcome Pool::Outcome()

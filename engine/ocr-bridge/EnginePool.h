@@ -31,6 +31,9 @@ public:
     // The first failure decides the outcome; every worker stops at its next check.
     void Fail(ExitStatus status, const std::string& message);
 
+    // A failure that leaves the engines' state unknown (an exception in a worker): none is kept.
+    void FailWithEngines(ExitStatus status, const std::string& message);
+
     // The next page to recognise with an engine for it: the worker's own when it still has it, an
     // idle one, or a new one while there are fewer than the limit. False when no page is left.
     bool TakePage(size_t& page, tesseract::TessBaseAPI*& api);
@@ -63,10 +66,15 @@ private:
     size_t m_added = 0;
     bool m_adding = false;
     std::atomic<bool> m_aborted{ false };
+    std::atomic<bool> m_discard{ false };
     std::mutex m_mutex;
     std::condition_variable m_engineBack;
     ExitStatus m_status = kExitOk;
     std::string m_message;
 };
+
+// A worker's loop (Work) on its own thread or the caller's: an allocation failure or other
+// exception fails the document instead of ending the process.
+void WorkSafely(Pool& pool);
 
 } // namespace ocr_bridge

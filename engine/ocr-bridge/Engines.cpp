@@ -1,5 +1,6 @@
 #include "Engines.h"
 #include "Arguments.h"
+#include "WorkerCount.h"
 #include <tesseract/baseapi.h>
 #include <algorithm>
 #include <mutex>
@@ -76,6 +77,26 @@ void KeepEngines(const RecognitionJob& job, std::vector<std::unique_ptr<tesserac
         g_kept.key = EngineKey(job);
     }
     for (auto& e : engines) g_kept.engines.push_back(std::move(e));
+}
+
+unsigned long long KeptEngineBytes()
+{
+    std::lock_guard<std::mutex> lock(g_kept.mutex);
+    return static_cast<unsigned long long>(g_kept.engines.size()) * kEngineBaseBytes;
+}
+
+void ReleaseKeptEngines(const RecognitionJob& job, size_t engines)
+{
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> freed;
+    std::lock_guard<std::mutex> lock(g_kept.mutex);
+    if (g_kept.key != EngineKey(job)) {
+        freed.swap(g_kept.engines);
+        return;
+    }
+    while (g_kept.engines.size() > engines) {
+        freed.push_back(std::move(g_kept.engines.back()));
+        g_kept.engines.pop_back();
+    }
 }
 
 PageResult Extract(tesseract::TessBaseAPI& api)

@@ -27,6 +27,14 @@ std::unique_ptr<tesseract::TessBaseAPI> KeptEngine(const RecognitionJob& job);
 // keeps engines at all; engines of another list go.
 void KeepEngines(const RecognitionJob& job, std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines);
 
+// What the kept engines hold (their language data and working state), which a new document gets
+// back whether it reuses them or another language list frees them.
+unsigned long long KeptEngineBytes();
+
+// Frees the kept engines that the next document cannot use: all of them for another language list
+// or data folder, else those beyond the number it may run (its workers and spare engines).
+void ReleaseKeptEngines(const RecognitionJob& job, size_t engines);
+
 // The page's text and its lines with word boxes, as the engine read it.
 PageResult Extract(tesseract::TessBaseAPI& api);
 

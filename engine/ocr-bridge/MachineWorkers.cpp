@@ -1,4 +1,5 @@
 #include "MachineWorkers.h"
+#include "CgroupMemory.h"
 #include <leptonica/allheaders.h>
 #include <sched.h>
 #include <algorithm>
@@ -38,31 +39,42 @@ bool MemAvailable(unsigned long long& bytes)
     return ParseMemAvailable(text.str(), bytes);
 }
 
-// The decoded size of the largest page, from the image headers; unreadable pages count for
-// nothing here (recognition reports them).
-unsigned long long LargestPagePixels(const std::vector<std::string>& images)
+// The decoded size of a page from its image header; 0 for an unreadable one (recognition reports it).
+unsigned long long PagePixelBytes(const std::string& path, int frame)
+{
+    l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0, resolution = 0;
+    const bool read = frame < 0 ? pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &cmap) == 0
+                                : readHeaderTiff(path.c_str(), frame, &w, &h, &bps, &spp, &resolution, &cmap, &format) == 0;
+    if (!read || w <= 0 || h <= 0) return 0;
+    // Leptonica holds colour as 32 bits a pixel.
+    unsigned long long bits = static_cast<unsigned long long>(std::max(1, bps)) * std::max(1, spp);
+    if (bits > 8 || cmap) bits = 32;
+    return static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h) * bits / 8;
+}
+
+// The largest page: every frame of a multi-page TIFF is one.
+unsigned long long LargestPagePixels(const std::vector<std::string>& images, const std::vector<int>& frames)
 {
     unsigned long long largest = 0;
-    for (const std::string& path : images) {
-        l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
-        if (pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &cmap) != 0 || w <= 0 || h <= 0) continue;
-        // Leptonica holds colour as 32 bits a pixel.
-        unsigned long long bits = static_cast<unsigned long long>(std::max(1, bps)) * std::max(1, spp);
-        if (bits > 8 || cmap) bits = 32;
-        largest = std::max(largest, static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h) * bits / 8);
-    }
+    for (size_t i = 0; i < images.size(); ++i)
+        largest = std::max(largest, PagePixelBytes(images[i], i < frames.size() ? frames[i] : -1));
     return largest;
 }
 
 } // namespace
 
-MachineWorkers WorkersForDocument(unsigned jobs, const std::vector<std::string>& images, bool pdf)
+MachineWorkers WorkersForDocument(unsigned jobs, const std::vector<std::string>& images, const std::vector<int>& frames,
+                                  bool pdf, unsigned long long keptEngineBytes)
 {
     MachineWorkers m;
     m.limits.jobs = jobs;
     m.limits.affinity = AffinityCount();
-    m.limits.memoryKnown = MemAvailable(m.limits.memoryAvailable);
-    m.limits.engineBytes = EngineBytes(LargestPagePixels(images));
+    MemoryFigures memory;
+    memory.available = MemAvailable(memory.availableBytes);
+    memory.cgroup = CgroupMemoryLeft("", memory.cgroupLeft);
+    memory.keptBytes = keptEngineBytes;
+    m.limits.memoryKnown = DocumentMemory(memory, m.limits.memoryAvailable);
+    m.limits.engineBytes = EngineBytes(LargestPagePixels(images, frames));
     m.limits.pages = images.size();
     m.limits.pdf = pdf;
     m.choice = ChooseWorkers(m.limits);

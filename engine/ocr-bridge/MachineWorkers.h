@@ -1,5 +1,6 @@
 // The worker count for a document on this machine: its CPU affinity, /proc/meminfo's available
-// memory, the largest page's header (see WorkerCount.h for the rule).
+// memory and the cgroup's limit (with what the kept engines hold), the largest page's header, every
+// frame of a TIFF counted (see WorkerCount.h for the rule).
 #pragma once
 #include "WorkerCount.h"
 #include <string>
@@ -14,6 +15,8 @@ struct MachineWorkers
     std::string Describe() const { return choice.Describe(limits); }
 };
 
-MachineWorkers WorkersForDocument(unsigned jobs, const std::vector<std::string>& images, bool pdf);
+// images and frames as ListPages gives them (frame -1: a file's only image).
+MachineWorkers WorkersForDocument(unsigned jobs, const std::vector<std::string>& images, const std::vector<int>& frames,
+                                  bool pdf, unsigned long long keptEngineBytes);
 
 } // namespace ocr_bridge

@@ -1,4 +1,5 @@
 #include "PageImage.h"
+#include "PrivateFolder.h"
 #include <leptonica/allheaders.h>
 #include <algorithm>
 #include <cstdio>
@@ -31,22 +32,31 @@ bool PngDataFitsPdf(Pix* image, const std::string& path)
 }
 
 // PNG copies of corrected pages for the PDF renderer, which reads them when the page goes into
-// the PDF (in page order, maybe long after); removed when their document is done.
+// the PDF (in page order, maybe long after); they lie in the document's private folder, which
+// every way out of the run removes (RunCleanup), and the next run when this one was killed.
 std::mutex g_copiesMutex;
-std::map<const RecognitionJob*, std::vector<std::string>> g_copies;
+std::map<const RecognitionJob*, std::unique_ptr<PrivateFolder>> g_copies;
 
 bool WritePageCopy(const RecognitionJob* job, Pix* pix, std::string& path, const JpegEncoding* jpeg)
 {
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/ocr-bridge-page-XXXXXX" +
-                          (jpeg ? ".jpg" : ".png");
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(g_copiesMutex);
+        std::unique_ptr<PrivateFolder>& made = g_copies[job];
+        if (!made) {
+            made.reset(new PrivateFolder);
+            std::string error;
+            if (!made->Create(error)) {
+                made.reset();
+                return false;
+            }
+        }
+        folder = made->Path();
+    }
+    std::string pattern = folder + (jpeg ? "/page-XXXXXX.jpg" : "/page-XXXXXX.png");
     int fd = mkstemps(&pattern[0], 4);
     if (fd < 0) return false;
     close(fd);
-    {
-        std::lock_guard<std::mutex> lock(g_copiesMutex);
-        g_copies[job].push_back(pattern);
-    }
     if (jpeg ? !WriteJpeg(pattern, pix, *jpeg) : pixWrite(pattern.c_str(), pix, IFF_PNG) != 0) return false;
     path = pattern;
     return true;
@@ -54,15 +64,14 @@ bool WritePageCopy(const RecognitionJob* job, Pix* pix, std::string& path, const
 
 void RemovePageCopies(const RecognitionJob* job)
 {
-    std::vector<std::string> paths;
+    std::unique_ptr<PrivateFolder> folder;
     {
         std::lock_guard<std::mutex> lock(g_copiesMutex);
         auto it = g_copies.find(job);
         if (it == g_copies.end()) return;
-        paths.swap(it->second);
+        folder = std::move(it->second);
         g_copies.erase(it);
     }
-    for (const std::string& p : paths) std::remove(p.c_str());
 }
 
 // How failures name a page: its number in the document and its file (and frame).

@@ -1,146 +1,194 @@
 #include "PartialFile.h"
+#include "RunCleanup.h"
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ocr_bridge {
 
 namespace {
 
-// The temporary file's path for a signal handler, which must not touch a std::string. One per
-// process: the recogniser writes one output per run.
-char g_partialPath[4096];
-volatile sig_atomic_t g_partialSet = 0;
-
 // Longer file names would not fit NAME_MAX with the temporary name's additions.
 const size_t kMaxNameKept = 180;
 const char kMarker[] = ".partial";
+const char kLockPrefix[] = ".ocr-bridge.";
+const char kLockSuffix[] = ".lock";
+const size_t kRandomLength = 12;
+const char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-void OnSignal(int signal)
+std::string RandomPart()
 {
-    PartialFile::RemoveFromAnywhere();
-    _exit(128 + signal);
-}
-
-// The process id in a temporary name ".NAME.PID.partial" or ".NAME.PID.partial.pdf"; 0 for any
-// other name.
-pid_t OwnerOf(const std::string& name)
-{
-    if (name.size() < 2 || name[0] != '.') return 0;
-    size_t marker = name.rfind(kMarker);
-    if (marker == std::string::npos) return 0;
-    const std::string rest = name.substr(marker + sizeof kMarker - 1);
-    if (!rest.empty() && rest != ".pdf") return 0;
-    size_t dot = name.rfind('.', marker - 1);
-    if (dot == std::string::npos || dot == 0 || dot + 1 >= marker || marker - dot - 1 > 9) return 0;
-    pid_t pid = 0;
-    for (size_t i = dot + 1; i < marker; ++i) {
-        if (name[i] < '0' || name[i] > '9') return 0;
-        pid = pid * 10 + (name[i] - '0');
+    unsigned char bytes[kRandomLength] = {};
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
     }
-    return pid;
+    // Without the kernel's random bytes the time and process id still make the name unlikely to meet another.
+    unsigned long long mix = static_cast<unsigned long long>(getpid()) * 0x9E3779B97F4A7C15ull ^
+                             static_cast<unsigned long long>(time(nullptr));
+    std::string part;
+    for (size_t i = 0; i < kRandomLength; ++i) {
+        mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+        part += kAlphabet[(bytes[i] ^ static_cast<unsigned char>(mix >> 33)) % (sizeof kAlphabet - 1)];
+    }
+    return part;
 }
 
-// True when the process runs this program: a recogniser whose file may be in its first moments,
-// before it holds the lock. A process id taken again by another program does not count.
-bool RunsThisProgram(pid_t pid)
+bool IsRandomPart(const std::string& s)
 {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return false;
-    struct stat self, other;
-    if (stat("/proc/self/exe", &self) != 0) return true;
-    if (stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &other) != 0)
-        return errno == EACCES || errno == EPERM;
-    return self.st_dev == other.st_dev && self.st_ino == other.st_ino;
+    if (s.size() != kRandomLength) return false;
+    for (char c : s)
+        if (!std::strchr(kAlphabet, c) || c == '\0') return false;
+    return true;
+}
+
+// The random part of a lock file's name ".ocr-bridge.RANDOM.lock"; empty for any other name.
+std::string LockRandom(const std::string& name)
+{
+    const size_t prefix = sizeof kLockPrefix - 1, suffix = sizeof kLockSuffix - 1;
+    if (name.size() != prefix + kRandomLength + suffix || name.compare(0, prefix, kLockPrefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, kLockSuffix) != 0)
+        return std::string();
+    std::string random = name.substr(prefix, kRandomLength);
+    return IsRandomPart(random) ? random : std::string();
+}
+
+// Whether name is a temporary file this program makes with the random part:
+// ".NAME.RANDOM.partial" or ".NAME.RANDOM.partial.pdf".
+bool IsPartialOf(const std::string& name, const std::string& random)
+{
+    if (name.size() < 2 || name[0] != '.') return false;
+    const std::string mark = "." + random + kMarker;
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0) return false;
+    const std::string rest = name.substr(at + mark.size());
+    return rest.empty() || rest == ".pdf";
 }
 
 } // namespace
 
-PartialFile::PartialFile(const std::string& output, const std::string& suffix) : m_output(output)
+PartialFile::PartialFile(const std::string& output, const std::string& suffix) : m_output(output), m_suffix(suffix)
 {
     size_t slash = output.rfind('/');
     m_folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    if (name.size() > kMaxNameKept) name = "ocr-bridge";
-    m_partial = m_folder + "." + name + "." + std::to_string(getpid()) + kMarker + suffix;
+    m_name = slash == std::string::npos ? output : output.substr(slash + 1);
+    if (m_name.size() > kMaxNameKept) m_name = "ocr-bridge";
+    NewNames();
 }
 
-PartialFile::~PartialFile()
+void PartialFile::NewNames()
 {
-    if (m_fd >= 0) {
-        g_partialSet = 0;
-        unlink(m_partial.c_str());
-        close(m_fd);
-    }
+    const std::string random = RandomPart();
+    m_partial = m_folder + "." + m_name + "." + random + kMarker + m_suffix;
+    m_lock = m_folder + kLockPrefix + random + kLockSuffix;
 }
+
+PartialFile::~PartialFile() { RemoveOwnFiles(); }
 
 int PartialFile::RemoveStale(const std::string& folder)
 {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    const std::string where = folder.empty() ? "." : folder;
+    DIR* dir = opendir(where.c_str());
     if (!dir) return 0;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+    closedir(dir);
     int removed = 0;
-    const pid_t self = getpid();
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        const pid_t owner = OwnerOf(name);
-        if (owner <= 0 || owner == self) continue;
-        const std::string path = folder + name;
+    for (const std::string& lockName : names) {
+        const std::string random = LockRandom(lockName);
+        if (random.empty()) continue;
+        const std::string path = folder + lockName;
         int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st;
-        // A free lock: its process has ended, or has only just created the file.
-        bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                     !RunsThisProgram(owner);
-        if (stale && unlink(path.c_str()) == 0) ++removed;
+        // A free lock: its run has ended, or is only making the lock file (and then checks that it
+        // is still there once it holds the lock, before it makes the temporary file).
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            for (const std::string& name : names)
+                if (IsPartialOf(name, random) && unlink((folder + name).c_str()) == 0) ++removed;
+            unlink(path.c_str());
+        }
         close(fd);
     }
-    closedir(dir);
     return removed;
 }
 
 bool PartialFile::Create(std::string& error)
 {
-    if (m_partial.size() >= sizeof g_partialPath) {
-        error = "output path too long: " + m_output;
-        return false;
-    }
     RemoveStale(m_folder);
-    std::memcpy(g_partialPath, m_partial.c_str(), m_partial.size() + 1);
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : { SIGINT, SIGTERM, SIGHUP, SIGPIPE }) sigaction(s, &action, nullptr);
-    // Past a file-size limit a write then fails as on a full disk, instead of ending the process.
-    signal(SIGXFSZ, SIG_IGN);
-    // A file left by a killed run of an earlier process with the same id is ours to replace.
-    int fd = open(m_partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        error = "cannot write beside " + m_output + ": " + std::strerror(errno);
-        return false;
+    // Another run's sweep may take the lock file between its making and the lock: then other names.
+    for (int attempt = 0;; ++attempt) {
+        // Registered before each is made: a signal in between leaves nothing behind.
+        m_lockSlot = run_cleanup::Remember(run_cleanup::Kind::File, m_lock);
+        m_partialSlot = run_cleanup::Remember(run_cleanup::Kind::File, m_partial);
+        if (m_lockSlot < 0 || m_partialSlot < 0) return Fail("output path too long: " + m_output, error);
+        // Open for reading only: the lock file holds nothing but its name, and no write of it can fail.
+        int lock = open(m_lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0) return Fail("cannot write beside " + m_output + ": " + std::strerror(errno), error);
+        m_lockFd = lock;
+        // Held until the temporary file is renamed or removed: the sign for a later run that it is live.
+        const bool locked = flock(lock, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno != EWOULDBLOCK && errno != ENOLCK && errno != EOPNOTSUPP)
+            return Fail(std::string("cannot lock the temporary file: ") + std::strerror(errno), error);
+        struct stat held, named;
+        const bool kept = (locked || errno != EWOULDBLOCK) && fstat(lock, &held) == 0 && held.st_nlink > 0 &&
+                          lstat(m_lock.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+                          named.st_dev == held.st_dev;
+        if (kept) break;
+        // The sweep that took it removes it.
+        close(lock);
+        m_lockFd = -1;
+        run_cleanup::Forget(m_lockSlot);
+        run_cleanup::Forget(m_partialSlot);
+        m_lockSlot = m_partialSlot = -1;
+        if (attempt == 3) {
+            error = "cannot keep a lock beside " + m_output;
+            return false;
+        }
+        NewNames();
     }
+    int fd = open(m_partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return Fail("cannot write beside " + m_output + ": " + std::strerror(errno), error);
     m_fd = fd;
-    g_partialSet = 1;
-    // Held until the process ends, however it ends: the sign for a later run that this file is live.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
-        return Fail(std::string("cannot lock the temporary file: ") + std::strerror(errno), error);
+    m_made = true;
     return true;
+}
+
+void PartialFile::RemoveOwnFiles()
+{
+    if (m_partialSlot >= 0) {
+        if (m_fd >= 0) close(m_fd);
+        if (m_made) unlink(m_partial.c_str());
+        run_cleanup::Forget(m_partialSlot);
+    }
+    m_fd = -1;
+    m_made = false;
+    m_partialSlot = -1;
+    if (m_lockSlot >= 0) {
+        // The lock file goes first: while it is there, the lock still marks the run live.
+        if (m_lockFd >= 0) unlink(m_lock.c_str());
+        if (m_lockFd >= 0) close(m_lockFd);
+        run_cleanup::Forget(m_lockSlot);
+    }
+    m_lockFd = -1;
+    m_lockSlot = -1;
 }
 
 bool PartialFile::Fail(const std::string& reason, std::string& error)
 {
     error = reason;
-    if (m_fd >= 0) {
-        g_partialSet = 0;
-        unlink(m_partial.c_str());
-        close(m_fd);
-        m_fd = -1;
-    }
+    RemoveOwnFiles();
     return false;
 }
 
@@ -161,7 +209,7 @@ bool PartialFile::Write(const std::string& data, std::string& error)
     return true;
 }
 
-bool PartialFile::Commit(off_t expectedSize, const Check& check, std::string& error)
+bool PartialFile::Commit(off_t expectedSize, const Check& check, std::string& error, const MayRename& mayRename)
 {
     if (m_fd < 0) {
         error = "nothing written";
@@ -179,23 +227,24 @@ bool PartialFile::Commit(off_t expectedSize, const Check& check, std::string& er
                     error);
     std::string why;
     if (check && !check(m_fd, st.st_size, why)) return Fail("cannot write " + m_output + ": " + why, error);
-    // The lock goes with the descriptor; until the rename the process id still marks the file live.
     const bool closed = close(m_fd) == 0;
     m_fd = -1;
-    const int closeError = errno;
-    const bool renamed = closed && std::rename(m_partial.c_str(), m_output.c_str()) == 0;
-    const int renameError = errno;
-    g_partialSet = 0;
-    if (renamed) return true;
-    unlink(m_partial.c_str());
-    error = closed ? "cannot rename the result to " + m_output + ": " + std::strerror(renameError)
-                   : "cannot write " + m_output + ": " + std::strerror(closeError);
-    return false;
-}
-
-void PartialFile::RemoveFromAnywhere()
-{
-    if (g_partialSet) unlink(g_partialPath);
+    if (!closed) return Fail("cannot write " + m_output + ": " + std::strerror(errno), error);
+    if (mayRename && !mayRename()) return Fail("the result came too late", error);
+    if (std::rename(m_partial.c_str(), m_output.c_str()) != 0)
+        return Fail("cannot rename the result to " + m_output + ": " + std::strerror(errno), error);
+    run_cleanup::Forget(m_partialSlot);
+    m_partialSlot = -1;
+    m_made = false;
+    // The rename reaches the disk with the folder's own sync.
+    int folder = open(m_folder.empty() ? "." : m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        if (fsync(folder) != 0 && errno != EINVAL && errno != EROFS)
+            std::fprintf(stderr, "ocr-bridge: cannot sync the folder of %s: %s\n", m_output.c_str(), std::strerror(errno));
+        close(folder);
+    }
+    RemoveOwnFiles();
+    return true;
 }
 
 } // namespace ocr_bridge

@@ -35,12 +35,13 @@ RecognitionOutcome Recognise(const RecognitionJob& document)
     const bool kept = first != nullptr;
     if (!kept) first.reset(new tesseract::TessBaseAPI);
     tesseract::TessBaseAPI& firstEngine = *first;
-    const bool started = kept || StartEngine(firstEngine, job);
-    Pool pool(job, workers, std::move(first));
-    if (!started) {
-        pool.Fail(kExitLanguageMissing, "no language data for " + job.language);
-        return pool.Outcome();
+    if (!kept && !StartEngine(firstEngine, job)) {
+        RecognitionOutcome failed;
+        failed.status = kExitLanguageMissing;
+        failed.message = "no language data for " + job.language;
+        return failed;
     }
+    Pool pool(job, workers, std::move(first));
     std::unique_ptr<tesseract::TessResultRenderer> renderer;
     if (!job.pdfBase.empty()) {
         renderer.reset(new tesseract::TessPDFRenderer(job.pdfBase.c_str(), firstEngine.GetDatapath(), false));
@@ -58,13 +59,13 @@ RecognitionOutcome Recognise(const RecognitionJob& document)
     // its page 0.1 to 0.3 s slower).
     for (size_t i = 0; workers > 1 && i < workers; ++i) {
         try {
-            threads.emplace_back([&pool] { Work(pool); });
+            threads.emplace_back([&pool] { WorkSafely(pool); });
         } catch (const std::system_error&) {
             // Fewer workers than asked for still give the same pages.
             break;
         }
     }
-    if (threads.empty()) Work(pool);
+    if (threads.empty()) WorkSafely(pool);
     for (std::thread& t : threads) t.join();
 
     if (renderer && !pool.Aborted()) {
@@ -76,13 +77,16 @@ RecognitionOutcome Recognise(const RecognitionJob& document)
     RemovePageCopies(&job);
     RecognitionOutcome outcome = pool.Outcome();
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines = pool.TakeEngines();
-    rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(stderr, "ocr-bridge: recognised %zu pages with %zu workers and %zu engines in %.3f s, peak memory %ld MiB\n",
-                 job.images.size(), std::max<size_t>(1, threads.size()), engines.size(),
-                 std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss / 1024);
-    // An engine that failed to start has no language data to keep.
-    if (outcome.status != kExitLanguageMissing) KeepEngines(job, std::move(engines));
+    // A failed document says why instead (its caller).
+    if (outcome.status == kExitOk) {
+        rusage usage = {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(stderr, "ocr-bridge: recognised %zu pages with %zu workers and %zu engines in %.3f s, peak memory %ld MiB\n",
+                     job.images.size(), std::max<size_t>(1, threads.size()), engines.size(),
+                     std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss / 1024);
+    }
+    // The pool holds only engines that started.
+    KeepEngines(job, std::move(engines));
     return outcome;
 }
 

@@ -1,7 +1,9 @@
 #include "Server.h"
-#include "ExitStatus.h"
-#include "PartialFile.h"
+#include "Arguments.h"
+#include "DocumentRun.h"
 #include "Recognizer.h"
+#include "ExitStatus.h"
+#include "RunCleanup.h"
 #include "WarmProtocol.h"
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -77,37 +79,11 @@ void WatchHost(int connection, int hostFd, pid_t host)
         if (n < 0 || fds[0].revents || (hostFd >= 0 && fds[1].revents)) break;
         if (hostFd < 0 && HostGone(host)) break;
     }
-    PartialFile::RemoveFromAnywhere();
+    run_cleanup::RemoveAll();
     _exit(kExitOk);
 }
 
-int RunRequest(const std::vector<std::string>& args, DocumentRun run)
-{
-    Arguments a;
-    std::string error;
-    if (!ParseArguments(args, a, error)) {
-        std::fprintf(stderr, "ocr-bridge: %s\n", error.c_str());
-        return kExitUsage;
-    }
-    try {
-        if (a.mode == Arguments::Mode::Check) {
-            if (LanguageAvailable(a.language, a.tessdata, error)) return kExitOk;
-            std::fprintf(stderr, "ocr-bridge: %s\n", error.c_str());
-            return kExitLanguageMissing;
-        }
-        if (a.mode == Arguments::Mode::Version) return kExitOk;
-        return run(a);
-    } catch (const std::bad_alloc&) {
-        PartialFile::RemoveFromAnywhere();
-        std::fprintf(stderr, "ocr-bridge: out of memory\n");
-    } catch (const std::exception& e) {
-        PartialFile::RemoveFromAnywhere();
-        std::fprintf(stderr, "ocr-bridge: %s\n", e.what());
-    }
-    return kExitRecognitionFailed;
-}
-
-[[noreturn]] void ServeConnection(int connection, DocumentRun run)
+[[noreturn]] void ServeConnection(int connection)
 {
     KeepEnginesBetweenDocuments();
     std::string buffer;
@@ -122,13 +98,19 @@ int RunRequest(const std::vector<std::string>& args, DocumentRun run)
             buffer.append(chunk, static_cast<size_t>(n));
         }
         if (parsed == WarmParse::Bad) _exit(kExitUsage);
-        // The answer leaves only once the result is in place (the run renames it there).
-        if (!SendAll(connection, WarmReply(RunRequest(args, run)))) _exit(kExitOk);
+        // The answer leaves only once the result is in place (the run renames it there), or from the
+        // run's watchdog when its deadline has passed.
+        RunRequest(args, [connection](int status) {
+            if (!SendAll(connection, WarmReply(status))) {
+                run_cleanup::RemoveAll();
+                _exit(kExitOk);
+            }
+        });
     }
 }
 
 // The server's side after the fork: connected, said hello, told the launcher; then it serves.
-[[noreturn]] void StartServer(int ready, unsigned short port, const std::string& token, pid_t host, DocumentRun run)
+[[noreturn]] void StartServer(int ready, unsigned short port, const std::string& token, pid_t host)
 {
     // Nothing of the host's pipes stays open here but the error output: whoever reads the host's
     // output must not wait for the server too.
@@ -166,7 +148,7 @@ int RunRequest(const std::vector<std::string>& args, DocumentRun run)
     } catch (const std::system_error&) {
         _exit(Fail("cannot watch its host"));
     }
-    ServeConnection(connection, run);
+    ServeConnection(connection);
 }
 
 // The secret the server proves to the adaptor, handed over in a file only this user can read: a
@@ -221,22 +203,34 @@ bool WriteTokenFile(const std::string& path, std::string& token, std::string& er
     return true;
 }
 
+
+// What follows --serve: the port, and the new secret written into its file; false after the
+// reason has been printed.
+bool ParseServeArguments(int argc, char** argv, unsigned short& port, std::string& token)
+{
+    unsigned long number = 0;
+    if (argc != 4 || !ParseUnsigned(argv[2], 65535, number) || number == 0) {
+        std::fprintf(stderr, "usage: ocr-bridge %s PORT SECRET-FILE\n", kServeOption);
+        return false;
+    }
+    std::string error;
+    if (!WriteTokenFile(argv[3], token, error)) {
+        std::fprintf(stderr, "ocr-bridge: the warm recogniser: %s\n", error.c_str());
+        return false;
+    }
+    port = static_cast<unsigned short>(number);
+    return true;
+}
+
 } // namespace
 
 bool IsServeCommand(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], kServeOption) == 0; }
 
-int Serve(int argc, char** argv, DocumentRun run)
+int Serve(int argc, char** argv)
 {
-    unsigned long port = 0;
-    if (argc != 4 || !ParseUnsigned(argv[2], 65535, port) || port == 0) {
-        std::fprintf(stderr, "usage: ocr-bridge %s PORT SECRET-FILE\n", kServeOption);
-        return kExitUsage;
-    }
-    std::string token, error;
-    if (!WriteTokenFile(argv[3], token, error)) {
-        std::fprintf(stderr, "ocr-bridge: the warm recogniser: %s\n", error.c_str());
-        return kExitUsage;
-    }
+    unsigned short port = 0;
+    std::string token;
+    if (!ParseServeArguments(argc, argv, port, token)) return kExitUsage;
     // The host waits for this launcher, so it is alive and its id is its own while the server
     // looks it up.
     const pid_t host = getppid();
@@ -246,7 +240,7 @@ int Serve(int argc, char** argv, DocumentRun run)
     if (server < 0) return Fail("cannot fork");
     if (server == 0) {
         close(ready[0]);
-        StartServer(ready[1], static_cast<unsigned short>(port), token, host, run);
+        StartServer(ready[1], port, token, host);
     }
     close(ready[1]);
     char c = 0;

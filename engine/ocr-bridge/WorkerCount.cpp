@@ -53,6 +53,17 @@ std::string WorkerChoice::Describe(const WorkerLimits& limits) const
     return s;
 }
 
+bool DocumentMemory(const MemoryFigures& m, unsigned long long& bytes)
+{
+    if (!m.available && !m.cgroup) return false;
+    const unsigned long long most = std::numeric_limits<unsigned long long>::max() / 2;
+    const unsigned long long kept = std::min(m.keptBytes, most);
+    const unsigned long long available = std::min(m.availableBytes, most) + kept;
+    const unsigned long long cgroup = std::min(m.cgroupLeft, most) + kept;
+    bytes = m.available && m.cgroup ? std::min(available, cgroup) : m.available ? available : cgroup;
+    return true;
+}
+
 bool ParseMemAvailable(const std::string& meminfo, unsigned long long& bytes)
 {
     const std::string key = "MemAvailable:";

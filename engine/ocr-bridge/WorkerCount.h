@@ -39,6 +39,19 @@ struct WorkerChoice
 
 WorkerChoice ChooseWorkers(const WorkerLimits& limits);
 
+// The memory a document's engines may take: the smaller of MemAvailable and what the cgroup has
+// left, each plus what the process's kept engines hold, which the document reuses or frees before
+// it starts its own (both figures count them as used). False when neither figure is known.
+struct MemoryFigures
+{
+    bool available = false;            // MemAvailable was read
+    unsigned long long availableBytes = 0;
+    bool cgroup = false;               // a cgroup limit applies
+    unsigned long long cgroupLeft = 0;
+    unsigned long long keptBytes = 0;
+};
+bool DocumentMemory(const MemoryFigures& m, unsigned long long& bytes);
+
 // MemAvailable of /proc/meminfo's text, in bytes; false when it is not there.
 bool ParseMemAvailable(const std::string& meminfo, unsigned long long& bytes);
 

@@ -5,7 +5,8 @@
 namespace ocr_bridge {
 
 const char kUsage[] =
-    "usage: ocr-bridge [--jobs N] [--deadline SECONDS] [--psm N] [--tessdata DIR] [--table-psm N]\n"
+    "usage: ocr-bridge [--jobs N] [--deadline SECONDS] [--deadline-per-page SECONDS] [--psm N]\n"
+    "                  [--tessdata DIR] [--table-psm N]\n"
     "                  [--orient] [--deskew] [--page-deadline-per-megapixel MS]\n"
     "                  [--page-deadline-minimum MS] [--layout best|auto|columns|lines]\n"
     "                  [--log FILE] [--]\n"
@@ -142,6 +143,12 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::str
                 return false;
             }
             a.deadlineSeconds = static_cast<unsigned>(n);
+        } else if (arg == "--deadline-per-page") {
+            if (!ParseUnsigned(value, 24 * 3600, n)) {
+                error = "--deadline-per-page takes a number of seconds";
+                return false;
+            }
+            a.deadlinePerPage = static_cast<unsigned>(n);
         } else if (arg == "--psm") {
             // Modes 0 (orientation only) and 2 (layout only) recognise no text.
             if (!ParseUnsigned(value, 13, n) || n == 0 || n == 2) {

@@ -1,5 +1,6 @@
 // The recogniser's command line:
-//   ocr-bridge [--jobs N] [--deadline SECONDS] [--psm N] [--tessdata DIR] [--table-psm N]
+//   ocr-bridge [--jobs N] [--deadline SECONDS] [--deadline-per-page SECONDS] [--psm N]
+//              [--tessdata DIR] [--table-psm N]
 //              [--orient] [--deskew] [--page-deadline-per-megapixel MS] [--page-deadline-minimum MS]
 //              [--layout best|auto|columns|lines] [--log FILE] [--] LANGUAGE FORMAT OUTPUT IMAGE...
 //   ocr-bridge --check LANGUAGE [--tessdata DIR] [--orient]
@@ -46,6 +47,7 @@ struct Arguments
     std::vector<std::string> images;
     unsigned jobs = 0;            // 0: one worker per processor
     unsigned deadlineSeconds = 0; // 0: none
+    unsigned deadlinePerPage = 0; // seconds per page (every TIFF frame is one) added to it; 0: none
     int pageSegmentation = 3;     // Tesseract's own default
     std::string tessdata;         // empty: Tesseract's default
     int tablePageSegmentation = 0;      // non-zero: a table block is read again in this mode

@@ -8,13 +8,14 @@ TEST(OcrBridgeArguments, TakesOptionsThenLanguageFormatOutputAndImages)
 {
     Arguments a;
     std::string error;
-    ASSERT_TRUE(ParseArguments({ "--jobs", "3", "--deadline", "90", "--psm", "4", "--tessdata", "/td", "deu+eng",
+    ASSERT_TRUE(ParseArguments({ "--jobs", "3", "--deadline", "90", "--deadline-per-page", "20", "--psm", "4", "--tessdata", "/td", "deu+eng",
                                  "xlsx", "/out/scan.xls", "/in/p1.png", "/in/p2.png" },
                                a, error))
         << error;
     EXPECT_EQ(Arguments::Mode::Recognise, a.mode);
     EXPECT_EQ(3u, a.jobs);
     EXPECT_EQ(90u, a.deadlineSeconds);
+    EXPECT_EQ(20u, a.deadlinePerPage);
     EXPECT_EQ(4, a.pageSegmentation);
     EXPECT_EQ("/td", a.tessdata);
     EXPECT_EQ("deu+eng", a.language);
@@ -51,6 +52,7 @@ TEST(OcrBridgeArguments, RefusesWhatItCannotRun)
         { { "--psm", "2", "eng", "text", "o", "p" }, "--psm" },
         { { "--psm", "14", "eng", "text", "o", "p" }, "--psm" },
         { { "--deadline", "1.5", "eng", "text", "o", "p" }, "--deadline" },
+        { { "--deadline-per-page", "86401", "eng", "text", "o", "p" }, "--deadline-per-page" },
         { { "--colour", "red", "eng", "text", "o", "p" }, "unknown option --colour" },
         { { "--layout", "Best", "eng", "text", "o", "p" }, "--layout takes best, auto, columns or lines" },
         { { "--layout", "4", "eng", "text", "o", "p" }, "--layout takes" },

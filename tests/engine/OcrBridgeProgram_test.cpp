@@ -153,6 +153,58 @@ TEST_F(OcrBridgeProgram, TheDefaultWorkerCountFollowsTheAffinityMask)
     }
 }
 
+// The memory bound of the workers' line ("memory N"), or -1.
+long MemoryBound(const std::string& errors)
+{
+    const size_t at = errors.find(", memory ");
+    return at == std::string::npos ? -1 : std::strtol(errors.c_str() + at + 9, nullptr, 10);
+}
+
+TEST_F(OcrBridgeProgram, AMultiPageTiffIsSizedByItsLargestFrame)
+{
+    const std::string small = dir + "/small.tif", mixed = dir + "/mixed.tif";
+    // A small first frame and a large colour one (6000 x 6000: 137 MiB decoded) behind it.
+    ASSERT_EQ(0, std::system(("convert -size 200x200 xc:white -compress LZW " + small).c_str()));
+    ASSERT_EQ(0, std::system(("convert -size 200x200 xc:white -size 6000x6000 xc:red -type TrueColor -compress LZW " + mixed).c_str()));
+    const std::string mask = std::to_string(OwnProcessors().front());
+    long bounds[2] = {};
+    const std::string files[2] = { small, mixed };
+    for (int i = 0; i < 2; ++i) {
+        const std::string errors = dir + "/errors";
+        // A language without data: the workers are chosen, and the run ends before recognising.
+        EXPECT_EQ(kExitLanguageMissing, RunBridgeOn(mask, { "zzz", "text", dir + "/out", files[i] }, errors));
+        bounds[i] = MemoryBound(Read(errors));
+        ASSERT_GT(bounds[i], 0) << Read(errors);
+    }
+    // An engine for the large frame holds about seven times what one for the small frame holds.
+    EXPECT_LT(bounds[1] * 3, bounds[0]) << "small frame only: " << bounds[0] << ", with the large frame: " << bounds[1];
+}
+
+TEST_F(OcrBridgeProgram, ADocumentSaysItsWorkersOnceAndWhatItRecognisedOnlyWhenItSucceeded)
+{
+    const std::string errors = dir + "/errors";
+    const std::string mask = std::to_string(OwnProcessors().front());
+    // pages                                     status                 the last line
+    const struct { std::vector<std::string> pages; int status; const char* last; } cases[] = {
+        { { kPage, kPage }, kExitOk, "ocr-bridge: recognised 2 pages with " },
+        { { dir + "/broken.png" }, kExitUnreadableImage, "ocr-bridge: cannot read the image page 1 (" },
+        { { kPage, dir + "/broken.png" }, kExitUnreadableImage, "ocr-bridge: cannot read the image page 2 (" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        std::vector<std::string> args = { "eng", "text", dir + "/out" };
+        args.insert(args.end(), c.pages.begin(), c.pages.end());
+        EXPECT_EQ(c.status, RunBridgeOn(mask, args, errors));
+        std::istringstream text(Read(errors));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        ASSERT_EQ(2u, lines.size()) << Read(errors);
+        EXPECT_EQ(0u, lines[0].rfind("ocr-bridge: workers: ", 0)) << lines[0];
+        EXPECT_EQ(0u, lines[1].rfind(c.last, 0)) << lines[1];
+        std::remove((dir + "/out").c_str());
+    }
+}
+
 TEST_F(OcrBridgeProgram, ADocumentOverItsDeadlineFailsAndLeavesNoFile)
 {
     // One worker takes several seconds for these pages; the deadline is one second.
@@ -160,6 +212,19 @@ TEST_F(OcrBridgeProgram, ADocumentOverItsDeadlineFailsAndLeavesNoFile)
     for (int i = 0; i < 60; ++i) args.push_back(kPage);
     EXPECT_EQ(kExitDeadline, RunBridge(args));
     EXPECT_EQ(std::vector<std::string>{ "broken.png" }, Names(dir));
+}
+
+TEST_F(OcrBridgeProgram, ADeadlinePerPageCountsEveryFrameOfATiff)
+{
+    // One file of 30 frames: 30 seconds for pages that take one worker a few; one second, had the
+    // file counted as one page.
+    const std::string tiff = dir + "/thirty.tif";
+    std::string command = "convert";
+    for (int i = 0; i < 10; ++i) command += std::string(" ") + kThreeFrames;
+    ASSERT_EQ(0, std::system((command + " -compress LZW " + tiff).c_str()));
+    EXPECT_EQ(kExitOk, RunBridge({ "--jobs", "1", "--deadline-per-page", "1", "eng", "text", dir + "/out", tiff }));
+    const std::string text = Read(dir + "/out");
+    EXPECT_EQ(29, std::count(text.begin(), text.end(), '\f')) << "30 pages, one form feed between each two";
 }
 
 TEST_F(OcrBridgeProgram, AFailedRunKeepsTheEarlierOutput)
@@ -272,28 +337,35 @@ TEST_F(OcrBridgeProgram, TheTemporaryFileOfAKilledRunGoesWithTheNextRun)
     EXPECT_EQ((std::vector<std::string>{ "broken.png", "next" }), Names(dir));
 }
 
-TEST_F(OcrBridgeProgram, ANewRunRemovesOnlyTemporaryFilesWhoseRunHasEnded)
+TEST_F(OcrBridgeProgram, ANewRunRemovesOnlyTemporaryFilesOfALockFileWhoseRunHasEnded)
 {
     pid_t live = StartBridge(LongRun(dir + "/live"));
     ASSERT_GT(live, 0);
     const std::string livePartial = WaitForTemporary(dir, "live");
     const std::string ended = std::to_string(EndedProcess());
     const std::string self = std::to_string(getpid());
-    // file                                     kept   why
+    // file                                          kept   why
     const struct { std::string name; bool kept; const char* why; } cases[] = {
         { livePartial, true, "its recogniser runs" },
-        { ".out." + ended + ".partial", false, "its process has ended" },
-        { ".out." + ended + ".partial.pdf", false, "a PDF's, its process has ended" },
-        { ".report.txt." + self + ".partial", false, "its process id belongs to another program now" },
-        { ".held." + ended + ".partial", true, "a process holds its lock" },
-        { "out." + ended + ".partial", true, "no leading dot: not a temporary name" },
-        { ".notes." + ended + ".partial.bak", true, "another ending" },
-        { ".out.x" + ended + ".partial", true, "no process id" },
-        { ".partial", true, "no name" },
+        { ".notes.2023.partial", true, "a person's file" },
+        { ".notes.2023.partial.pdf", true, "a person's file" },
+        { ".out." + ended + ".partial", true, "no lock file has its random part" },
+        { ".report.txt." + self + ".partial", true, "no lock file has its random part" },
+        { ".ocr-bridge.a1b2c3d4e5f6.lock", false, "the lock file of an ended run" },
+        { ".out.a1b2c3d4e5f6.partial", false, "its lock file's run has ended" },
+        { ".out.pdf.a1b2c3d4e5f6.partial.pdf", false, "a PDF's, its lock file's run has ended" },
+        { ".out.a1b2c3d4e5f6.partial.bak", true, "another ending" },
+        { "out.a1b2c3d4e5f6.partial", true, "no leading dot: not a temporary name" },
+        { ".a1b2c3d4e5f6.partial", true, "no name before the random part" },
+        { ".ocr-bridge.heldheldheld.lock", true, "a process holds its lock" },
+        { ".out.heldheldheld.partial", true, "a process holds its lock file's lock" },
+        { ".ocr-bridge.short.lock", true, "not a name the recogniser makes" },
+        { ".ocr-bridge.A1B2C3D4E5F6.lock", true, "not a name the recogniser makes" },
+        { ".out.A1B2C3D4E5F6.partial", true, "its lock file is not one the recogniser makes" },
     };
     for (const auto& c : cases)
-        if (c.name != livePartial) Write(dir + "/" + c.name, "left by an earlier run");
-    int held = open((dir + "/.held." + ended + ".partial").c_str(), O_RDONLY);
+        if (c.name != livePartial) Write(dir + "/" + c.name, "mine\n");
+    int held = open((dir + "/.ocr-bridge.heldheldheld.lock").c_str(), O_RDONLY);
     flock(held, LOCK_EX);
 
     EXPECT_EQ(kExitOk, RunBridge({ "eng", "text", dir + "/next", kPage }));
@@ -301,6 +373,7 @@ TEST_F(OcrBridgeProgram, ANewRunRemovesOnlyTemporaryFilesWhoseRunHasEnded)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.kept, Exists(dir + "/" + c.name)) << c.why;
     }
+    EXPECT_EQ("mine\n", Read(dir + "/.notes.2023.partial"));
     close(held);
     kill(live, SIGKILL);
     waitpid(live, nullptr, 0);

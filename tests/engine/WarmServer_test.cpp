@@ -4,6 +4,8 @@
 #include "WarmProtocol.h"
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -28,15 +32,31 @@ using namespace ocr_bridge;
 
 const char kProgram[] = OCR_BRIDGE_PROGRAM;
 const char kPage[] = OCR_BRIDGE_TEST_PAGE;
+// The page three times (grey, colour, black and white) as the frames of one TIFF.
+const char kThreeFrames[] = OCR_BRIDGE_TEST_TIFF;
+const char kEnglishData[] = OCR_BRIDGE_ENGLISH_DATA;
+const char kFailAllocation[] = OCR_BRIDGE_FAIL_ALLOCATION;
 
-pid_t Spawn(const std::vector<std::string>& args)
+// Starts a program with this process's environment and the settings ("NAME=value") over it.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& settings = {})
 {
     std::vector<std::string> all = args;
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    std::vector<std::string> environment = settings;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& s : settings)
+            replaced = replaced || entry.compare(0, s.find('=') + 1, s, 0, s.find('=') + 1) == 0;
+        if (!replaced) environment.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    return posix_spawn(&pid, all[0].c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+    return posix_spawn(&pid, all[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
 int Wait(pid_t pid)
@@ -84,6 +104,78 @@ std::string Read(const std::string& path)
     s << f.rdbuf();
     return s.str();
 }
+
+// Every name below a folder, relative to it, sorted.
+std::vector<std::string> Tree(const std::string& folder, const std::string& prefix = "")
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            names.push_back(prefix + n);
+            struct stat st;
+            if (lstat((folder + "/" + n).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                for (const std::string& inner : Tree(folder + "/" + n, prefix + n + "/")) names.push_back(inner);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string s;
+    for (const std::string& n : names) s += n + " ";
+    return s;
+}
+
+// Waits up to thirty seconds for the predicate.
+template <typename Predicate> bool WaitUntil(Predicate ready)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Keeps writing a line into a named pipe whenever a reader waits on it, until it is destroyed: a
+// page on a stalled file system that comes back.
+class PipeFeeder
+{
+public:
+    explicit PipeFeeder(const std::string& path) : m_path(path) {}
+    ~PipeFeeder() { Stop(); }
+    void Start()
+    {
+        // A reader that closes before the line arrives would end this process.
+        signal(SIGPIPE, SIG_IGN);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    (void)!write(fd, "x\n", 2);
+                    close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::string m_path;
+    std::atomic<bool> m_stop{ false };
+    std::thread m_thread;
+};
 
 // The adaptor's side: a loopback listener, the launcher run to its end, the server's connection.
 class WarmServer : public testing::Test
@@ -148,9 +240,9 @@ protected:
         return secret;
     }
     std::string SecretFile() const { return dir + "/hello.secret"; }
-    bool Start()
+    bool Start(const std::vector<std::string>& settings = {})
     {
-        int launcher = Wait(Spawn({ kProgram, kServeOption, port, SecretFile() }));
+        int launcher = Wait(Spawn({ kProgram, kServeOption, port, SecretFile() }, settings));
         EXPECT_EQ(kExitOk, launcher) << "the launcher returns once its server is connected";
         return launcher == kExitOk && Accept();
     }
@@ -162,11 +254,15 @@ protected:
         buffer.append(chunk, static_cast<size_t>(n));
         return true;
     }
+    bool Send(const std::vector<std::string>& args)
+    {
+        const std::string m = WarmRequest(args);
+        return send(connection, m.data(), m.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(m.size());
+    }
     // One request's answer, or -1 when the connection ended first.
     int Request(const std::vector<std::string>& args)
     {
-        const std::string m = WarmRequest(args);
-        if (send(connection, m.data(), m.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(m.size())) return -1;
+        if (!Send(args)) return -1;
         std::string buffer;
         int status = -1;
         WarmParse r;
@@ -312,9 +408,207 @@ TEST_F(WarmServer, TheSecretIsOnNoCommandLine)
 TEST_F(WarmServer, NoListenerNoServer)
 {
     close(listener);
+    // The port stays bound, not listening: a test running beside this one cannot take it.
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<unsigned short>(std::stoi(port)));
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
     EXPECT_NE(kExitOk, Wait(Spawn({ kProgram, kServeOption, port, SecretFile() })));
     EXPECT_FALSE(Exists(SecretFile())) << "a launcher whose server did not start left its secret";
+}
+
+TEST_F(WarmServer, ACheckWithOrientationNeedsItsDataAsAOneShotRunDoes)
+{
+    // A data folder with the English data and no orientation data.
+    const std::string data = dir + "/tessdata";
+    ASSERT_EQ(0, mkdir(data.c_str(), 0700));
+    ASSERT_EQ(0, symlink(kEnglishData, (data + "/eng.traineddata").c_str()));
+    const std::string installed = std::string(kEnglishData).substr(0, std::string(kEnglishData).rfind('/'));
+    ASSERT_TRUE(Exists(installed + "/osd.traineddata")) << "the machine has no orientation data";
+    ASSERT_TRUE(Start());
+    // request                                                       status
+    const struct { std::vector<std::string> args; int status; } cases[] = {
+        { { "--check", "eng", "--tessdata", data }, kExitOk },
+        { { "--check", "eng", "--tessdata", data, "--orient" }, kExitLanguageMissing },
+        { { "--check", "eng", "--orient", "--tessdata", installed }, kExitOk },
+        { { "--check", "zzz", "--tessdata", data, "--orient" }, kExitLanguageMissing },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        EXPECT_EQ(c.status, Request(c.args)) << "served";
+        std::vector<std::string> oneShot = { kProgram };
+        oneShot.insert(oneShot.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(c.status, Wait(Spawn(oneShot))) << "one-shot";
+    }
+}
+
+TEST_F(WarmServer, EveryWayAServerEndsLeavesNoPageCopyAndNoPartialResult)
+{
+    enum Way { kConnectionClosed, kHostKilled, kTerminated, kKilled };
+    // how the server ends                      what removes its files
+    const struct { Way way; const char* what; } cases[] = {
+        { kConnectionClosed, "the connection closed: the server" },
+        { kHostKilled, "the host killed: the server's watch" },
+        { kTerminated, "SIGTERM: the server's handler" },
+        { kKilled, "SIGKILL: the next run" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tmp = dir + "/tmp" + std::to_string(n), out = dir + "/out" + std::to_string(n);
+        ++n;
+        ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        const std::vector<std::string> settings = { "TMPDIR=" + tmp };
+        pid_t host = -1;
+        if (c.way == kHostKilled) {
+            host = Spawn({ "/bin/sh", "-c", "\"$0\" --serve \"$1\" \"$2\" && exec sleep 600", kProgram, port, SecretFile() },
+                         settings);
+            ASSERT_GT(host, 0);
+            ASSERT_TRUE(Accept());
+        } else {
+            ASSERT_TRUE(Start(settings));
+        }
+        // A PDF of TIFF frames: every frame goes into the PDF from a PNG copy.
+        std::vector<std::string> args = { "--jobs", "1", "eng", "pdf", out + "/doc.pdf" };
+        args.insert(args.end(), 20, kThreeFrames);
+        ASSERT_TRUE(Send(args));
+        const bool copied = WaitUntil([&] {
+            for (const std::string& name : Tree(tmp))
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) return true;
+            return false;
+        });
+        EXPECT_TRUE(copied) << "no page copy appeared in " << tmp;
+        switch (c.way) {
+        case kConnectionClosed: close(connection); connection = -1; break;
+        case kHostKilled: kill(host, SIGKILL); Wait(host); break;
+        case kTerminated: kill(serverPid, SIGTERM); break;
+        case kKilled: kill(serverPid, SIGKILL); break;
+        }
+        EXPECT_GE(WaitGone(serverPid), 0) << "the server did not end";
+        serverPid = -1;
+        if (connection >= 0) close(connection);
+        connection = -1;
+        if (c.way == kKilled) {
+            EXPECT_NE("", Joined(Tree(tmp))) << "a SIGKILL cannot remove them: the next run must";
+            const std::vector<std::string> next = { kProgram, "eng", "pdf", out + "/next.pdf", kThreeFrames };
+            EXPECT_EQ(kExitOk, Wait(Spawn(next, settings)));
+            std::remove((out + "/next.pdf").c_str());
+        }
+        EXPECT_EQ("", Joined(Tree(tmp))) << "left in TMPDIR";
+        EXPECT_EQ("", Joined(Tree(out))) << "left in the output folder";
+    }
+}
+
+TEST_F(WarmServer, ADeadlineFailsItsDocumentWithItsStatusAndTheServerGoesOn)
+{
+    ASSERT_TRUE(Start());
+    // Long enough for the watchdog's answer; a server that never answers fails the test here.
+    timeval wait = { 20, 0 };
+    ASSERT_EQ(0, setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait));
+    const std::string stalled = dir + "/stalled.png";
+    ASSERT_EQ(0, mkfifo(stalled.c_str(), 0600));
+    std::vector<std::string> many = { "--jobs", "1", "--deadline", "1", "eng", "text", dir + "/many.txt" };
+    many.insert(many.end(), 60, kPage);
+    // request                                                            what stops it
+    const struct { std::vector<std::string> args; const char* what; } cases[] = {
+        { many, "Tesseract's own deadline" },
+        { { "--deadline", "1", "eng", "text", dir + "/stalled.txt", kPage, stalled }, "the watchdog: a page that never comes" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kExitDeadline, Request(c.args));
+        EXPECT_FALSE(Gone(serverPid)) << "the server ended with its document";
+    }
+    // The stalled page comes back: the run it held ends, and its result never goes into place.
+    PipeFeeder feeder(stalled);
+    feeder.Start();
+    EXPECT_EQ(kExitOk, Request(Document("eng", "text", "after.txt")));
+    feeder.Stop();
+    EXPECT_TRUE(Exists(dir + "/after.txt"));
+    EXPECT_NE(std::string::npos, Read(dir + "/after.txt").find("Harbour"));
+    for (const std::string& name : Tree(dir))
+        EXPECT_TRUE(name == "after.txt" || name == "stalled.png") << name << " was left";
+    EXPECT_FALSE(Gone(serverPid));
+}
+
+// The server's threads, and how many of them wait in the kernel for a named pipe's other end.
+struct Threads
+{
+    size_t all = 0;
+    size_t waitingOnPipe = 0;
+};
+Threads ThreadsOf(pid_t pid)
+{
+    Threads t;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const std::string& tid : Tree(tasks)) {
+        if (tid.find('/') != std::string::npos) continue;
+        ++t.all;
+        // What Linux shows for a thread blocked in open() on a FIFO without a writer.
+        if (Read(tasks + "/" + tid + "/wchan") == "wait_for_partner") ++t.waitingOnPipe;
+    }
+    return t;
+}
+
+TEST_F(WarmServer, AnEngineThatFailedToStartIsNotKeptForTheNextDocument)
+{
+    // The English data, then a named pipe in its place: an engine starting then waits until the
+    // test lets it fail, after the document has failed for another reason.
+    const std::string data = dir + "/tessdata", english = data + "/eng.traineddata";
+    ASSERT_EQ(0, mkdir(data.c_str(), 0700));
+    ASSERT_EQ(0, symlink(kEnglishData, english.c_str()));
+    std::ofstream(dir + "/broken.png") << "not an image\n";
+    ASSERT_TRUE(Start());
+    // The check starts the engine that the document's first worker takes.
+    ASSERT_EQ(kExitOk, Request({ "--check", "eng", "--tessdata", data }));
+    const Threads idle = ThreadsOf(serverPid);
+    ASSERT_EQ(0, std::remove(english.c_str()));
+    ASSERT_EQ(0, mkfifo(english.c_str(), 0600));
+    // One worker fails on the broken page with the kept engine; the other starts an engine for the
+    // second page, unless the failure came first: then the document goes again.
+    bool engineFailed = false;
+    for (int attempt = 0; attempt < 50 && !engineFailed; ++attempt) {
+        ASSERT_TRUE(Send({ "--jobs", "2", "--tessdata", data, "eng", "text", dir + "/x.txt", dir + "/broken.png", kPage }));
+        Threads t;
+        const bool decided = WaitUntil([&] {
+            t = ThreadsOf(serverPid);
+            pollfd p = { connection, POLLIN, 0 };
+            // Answered, or one worker gone and the other waiting for the language data.
+            return poll(&p, 1, 0) == 1 || (t.waitingOnPipe == 1 && t.all == idle.all + 1);
+        });
+        ASSERT_TRUE(decided) << t.all << " threads, " << t.waitingOnPipe << " waiting";
+        engineFailed = t.waitingOnPipe == 1;
+        PipeFeeder feeder(english);
+        if (engineFailed) feeder.Start();
+        std::string buffer;
+        int status = -1;
+        while (TakeWarmReply(buffer, status) == WarmParse::Partial && Receive(buffer)) {
+        }
+        feeder.Stop();
+        EXPECT_EQ(kExitUnreadableImage, status) << "the broken page decides the document";
+    }
+    ASSERT_TRUE(engineFailed) << "no engine started while the document was failing";
+    ASSERT_EQ(0, std::remove(english.c_str()));
+    ASSERT_EQ(0, symlink(kEnglishData, english.c_str()));
+    // request                                                                      status
+    const std::vector<std::string> next = { "--jobs", "1", "--psm", "4", "--tessdata", data, "eng", "text", dir + "/next.txt", kPage };
+    EXPECT_EQ(kExitOk, Request(next)) << "the next document took the engine that had not started";
+    EXPECT_NE(std::string::npos, Read(dir + "/next.txt").find("Harbour"));
+}
+
+TEST_F(WarmServer, AnAllocationThatFailsInAWorkerFailsItsDocumentAndTheServerGoesOn)
+{
+    // The first large allocation of a worker thread fails: the language data of the engine that
+    // the second worker starts.
+    ASSERT_TRUE(Start({ std::string("LD_PRELOAD=") + kFailAllocation, "FAIL_NEW_ABOVE=1048576" }));
+    EXPECT_EQ(kExitRecognitionFailed, Request({ "--jobs", "2", "eng", "text", dir + "/failed.txt", kPage, kPage }));
+    EXPECT_FALSE(Gone(serverPid)) << "the server ended with its document";
+    EXPECT_FALSE(Exists(dir + "/failed.txt"));
+    EXPECT_EQ(kExitOk, Request({ "--jobs", "2", "--psm", "4", "eng", "text", dir + "/next.txt", kPage, kPage }));
+    EXPECT_NE(std::string::npos, Read(dir + "/next.txt").find("Harbour"));
 }
 
 } // namespace

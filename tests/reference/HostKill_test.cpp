@@ -55,7 +55,11 @@ TEST_F(ReferenceEngineTest, AKilledHostTakesItsRecogniserAlong)
     unsigned long recogniser = 0, host = 0;
     if (!temporary.empty()) std::sscanf(ReadTextFile(ids).c_str(), "%lu %lu", &recogniser, &host);
     const std::string pid = std::to_string(recogniser);
-    EXPECT_TRUE(!temporary.empty() && temporary[0] == ".scan.txt." + pid + ".partial") << pid;
+    // ".scan.txt.RANDOM.partial", owned by the lock file with its random part.
+    const std::string random = temporary.empty() ? std::string() : temporary[0].substr(10, 12);
+    EXPECT_TRUE(!temporary.empty() && temporary[0] == ".scan.txt." + random + ".partial")
+        << (temporary.empty() ? std::string() : temporary[0]);
+    EXPECT_TRUE(FileExists(dir.File(".ocr-bridge." + random + ".lock"))) << random;
     if (host == 0 || recogniser == 0) {
         scan.join();
         return;
@@ -74,4 +78,5 @@ TEST_F(ReferenceEngineTest, AKilledHostTakesItsRecogniserAlong)
 
     EXPECT_FALSE(FileExists(dir.File("scan.txt"))) << "the recogniser wrote the document after its host was gone";
     EXPECT_EQ(std::vector<std::string>{}, FilesLike(dir.File(".scan.txt.*"))) << "a temporary file was left";
+    EXPECT_EQ(std::vector<std::string>{}, FilesLike(dir.File(".ocr-bridge.*"))) << "a lock file was left";
 }
