@@ -22,10 +22,7 @@ namespace {
 const size_t kEnginePathAreaUnits = 16640 / sizeof(wchar_t);
 const size_t kInfoBlockBytes = 128;
 const DWORD kMaxConfigBytes = 64 * 1024;
-// The recogniser's longest deadline.
-const unsigned long long kMaxDeadlineSeconds = 7ull * 24 * 3600;
-// How long a warm recogniser may take beyond a document's deadline, and for the language check.
-const unsigned long long kDeadlineMarginSeconds = 60;
+// How long a warm recogniser may take for the language check.
 const unsigned long long kCheckSeconds = 60;
 
 // Engine format codes (0 text, 1 RTF, 2 Excel, 3 PDF) as the recogniser's formats.
@@ -261,12 +258,11 @@ int ConvertDocument(const wchar_t* imageList, int language, int format, const wc
     if (config.deadlinePerMegapixelMs || config.deadlineMinimumMs)
         argv.insert(argv.end(), { "--page-deadline-per-megapixel", std::to_string(config.deadlinePerMegapixelMs),
                                   "--page-deadline-minimum", std::to_string(config.deadlineMinimumMs) });
-    unsigned long long deadline = 0;
-    if (config.deadlinePerPage) {
-        deadline = std::min<unsigned long long>(kMaxDeadlineSeconds,
-                                                static_cast<unsigned long long>(config.deadlinePerPage) * images.size());
-        argv.insert(argv.end(), { "--deadline", std::to_string(deadline) });
-    }
+    // The recogniser counts the pages itself: a multi-page TIFF is one file here but every frame is
+    // a page. It answers with the deadline's status by itself once the deadline has passed, so the
+    // wait here has no limit of its own.
+    if (config.deadlinePerPage)
+        argv.insert(argv.end(), { "--deadline-per-page", std::to_string(config.deadlinePerPage) });
     if (config.jobs) argv.insert(argv.end(), { "--jobs", std::to_string(config.jobs) });
     if (!config.tessdata.empty()) argv.insert(argv.end(), { "--tessdata", config.tessdata });
     if (!g_engine.unixLog.empty()) argv.insert(argv.end(), { "--log", g_engine.unixLog });
@@ -280,8 +276,7 @@ int ConvertDocument(const wchar_t* imageList, int language, int format, const wc
         argv.push_back(unixImage);
     }
 
-    // The recogniser ends a run by itself shortly after its deadline; this waits a little longer.
-    DWORD status = RunRecogniser(wine, argv, deadline ? deadline + kDeadlineMarginSeconds : 0);
+    DWORD status = RunRecogniser(wine, argv, 0);
     // The recogniser logs its own failures; these it cannot.
     if (status == kSpawnProgramMissing) LogFailure(outputPath, "the recogniser " + g_engine.recogniser + " does not start");
     else if (status == kSpawnKilled) LogFailure(outputPath, "the recogniser ended abnormally (a signal, or its exit status 255)");

@@ -166,7 +166,7 @@ TEST_F(ReferenceAdaptor, RunsTheRecogniserWithTheDocumentsLanguageFormatAndPages
     const std::string p1 = dir.File("p1.png"), p2 = dir.File("p 2.png"), out = dir.File("out.x");
     const std::wstring list = Wide(p1 + "," + p2 + ",");
     const std::vector<std::string> common = { "--orient", "--deskew", "--page-deadline-per-megapixel", "500",
-                                              "--page-deadline-minimum", "2000", "--deadline", "100", "--jobs", "3",
+                                              "--page-deadline-minimum", "2000", "--deadline-per-page", "50", "--jobs", "3",
                                               "--log", Unix(engineFolder + "\\" + kLogFileName) };
     // language code  format code  languages  format  options before the common ones
     const struct { int language; int format; const char* languages; const char* name; std::vector<std::string> first; } cases[] = {
