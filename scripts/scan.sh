@@ -44,7 +44,7 @@ virtual_display() {
 # register.sh copies into the engine's Language key.
 conf_languages() {
   [ -f "$install/Engine/ReferenceEngine.conf" ] || return 0
-  sed -n 's/^language \([1-7]\) *= *\([^,]*[^, ]\) *, *\([^ ]*\).*$/\1 \2,\1 \3/p' "$install/Engine/ReferenceEngine.conf" | tr -d '\r'
+  sed -n 's/^language \([1-7]\) *= *\([^,]*[^, ]\) *,.*$/\1 \2,\1/p' "$install/Engine/ReferenceEngine.conf" | tr -d '\r'
 }
 # "NUMBER NAME,CODE" per installed language, in the order the engine registered them.
 languages() {
@@ -209,7 +209,7 @@ fi
 if [ $configure = 0 ]; then
   [ ${#pages[@]} -gt 0 ] || die 2 "no page given (usage: scan.sh PAGE... --out BASE; see --help)"
   [ -n "$out" ] || die 2 "no --out BASE: where should the file go? (see --help)"
-  case "$out" in */|*/.|*/..|.|..) die 2 "--out $out names a folder: give the file's name in it, e.g. $out/letter" ;; esac
+  case "$out" in */|*/.|*/..|.|..) die 2 "--out $out names a folder: give the file's name in it, e.g. ${out%/}/letter" ;; esac
   out=$(from_caller "$out")
   [ -d "$out" ] && die 2 "--out $out is a folder: give the file's name in it, e.g. $out/letter"
   # BASE.ext: the extension chooses the format, or must agree with --format.
