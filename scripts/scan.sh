@@ -293,6 +293,8 @@ build_progress() {
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$setup_log"
     if [[ $line == *'Built target ocr-bridge'* ]] && [ $build = 0 ]; then
+      # A build of some targets counts in the whole project's steps: its end is said as such.
+      echo "scan: building ${names[0]}: done"
       build=1 shown=-1
     elif [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
       # Several targets in one build count from 0 each: the furthest so far stands for all.
@@ -302,6 +304,7 @@ build_progress() {
         echo "scan: building ${names[$build]}: $p %"
       fi
     elif [[ $line == 'reference engine installed in'* ]]; then
+      echo "scan: building ${names[1]}: done"
       echo "scan: registering the engine in the build's Wine prefix (its first start sets the prefix up: about a minute)"
     fi
   done
@@ -323,7 +326,10 @@ if [ -z "${DUDERIZ_SCAN_INNER:-}" ]; then
     { [ -f build/native/CMakeCache.txt ] || cmake --preset native; } >>"$setup_log" 2>&1 || setup_failed "configuring the native build"
     { [ -f build/mingw-i686/CMakeCache.txt ] || cmake --preset mingw-i686; } >>"$setup_log" 2>&1 || setup_failed "configuring the mingw-i686 build"
     echo "scan: step 3 of 3: building and installing the reference engine in $install"
-    DUDERIZ_WINE_PERSIST=0 bash scripts/install-reference-engine.sh --dest "$install" --engine-root "$engine_root" \
+    # Its registration starts Wine: on a display, like every Wine program of the scan.
+    display=virtual_display
+    [ -n "${DISPLAY:-}" ] && display=
+    DUDERIZ_WINE_PERSIST=0 $display bash scripts/install-reference-engine.sh --dest "$install" --engine-root "$engine_root" \
       --no-setup 2>&1 | build_progress
     [ "${PIPESTATUS[0]}" = 0 ] || setup_failed "building or installing"
     echo "scan: set up; scanning"

@@ -23,7 +23,7 @@ prefix=$(cd build/mingw-i686 && pwd)/wine/prefix
 left() {
   local p
   for p in $(pgrep -u "$(id -u)" . 2>/dev/null); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && echo "$p $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)"
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && echo "$p $({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null)"
   done
 }
 for _ in $(seq 1 10); do [ -z "$(left)" ] && break; sleep 1; done
