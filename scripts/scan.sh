@@ -270,7 +270,8 @@ package_progress() {
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$setup_log"
     case "$line" in
-      setup:*) echo "scan: ${line#setup: }" | cut -c1-200 ;;
+      'setup: installing '*) echo "scan: packages: installing the missing ones (their names: $setup_log)" ;;
+      setup:*) echo "scan: ${line#setup: }" ;;
       *' newly installed'*)
         total=$(sed -n 's/.* \([0-9][0-9]*\) newly installed.*/\1/p' <<<"$line")
         echo "scan: packages: ${total:-some} to fetch and set up" ;;

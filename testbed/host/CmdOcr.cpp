@@ -2,6 +2,7 @@
 // apiOcr) with the settings stored below the plug-in key.
 #include "Host.h"
 #include "PdfA.h"
+#include <cstdlib>
 #include <shellapi.h>
 
 namespace {
@@ -26,7 +27,8 @@ std::vector<std::wstring> WideArguments(size_t count)
     if (!all) return wide;
     for (int i = 0; i < n; ++i) wide.push_back(all[i]);
     LocalFree(all);
-    if (wide.size() < count) return {};
+    // Parsed otherwise than the runtime's arguments: which is which cannot be told.
+    if (n != __argc || wide.size() < count) return {};
     return std::vector<std::wstring>(wide.end() - static_cast<std::ptrdiff_t>(count), wide.end());
 }
 
