@@ -58,6 +58,22 @@ tesseract_code() {
 stored() {
   quiet_wine reg query "$private_key" | sed -n 's/^ \{4\}\(.*[^ ]\) \{4\}REG_[A-Z_]* \{4\}\(.*\)$/\1=\2/p; s/^ \{4\}\(.*[^ ]\) \{4\}REG_[A-Z_]*$/\1=/p'
 }
+# The same from the prefix's registry file, without starting Wine (for --help): as Wine last
+# saved it, a few seconds after the last scan at most.
+stored_from_file() {
+  local prefix=${DUDERIZ_WINEPREFIX:-build/mingw-i686/wine/prefix} key=${private_key#HKCU\\}
+  [ -f "$prefix/user.reg" ] || return 0
+  key=${key//\\/\\\\}
+  header="[$key]" awk '
+    index($0, ENVIRON["header"]) == 1 { inside = 1; next }
+    /^\[/ { inside = 0 }
+    inside && /^"/ {
+      line = $0; sub(/^"/, "", line); name = line; sub(/".*$/, "", name); value = line; sub(/^[^"]*"=/, "", value)
+      if (value ~ /^dword:/) value = "0x" substr(value, 7)
+      else { sub(/^"/, "", value); sub(/"$/, "", value) }
+      print name "=" value
+    }' "$prefix/user.reg"
+}
 stored_value() { printf '%s\n' "$settings" | sed -n "s/^$1=//p" | head -1; }
 dword() { local v=$1; [ -n "$v" ] && printf '%d' "$v" || printf '%s' "$2"; }
 
@@ -176,13 +192,7 @@ while [ $# -gt 0 ]; do
 done
 
 if [ $help = 1 ]; then
-  # Stored settings need Wine and a display: shown when both are already there.
-  if [ -z "${DUDERIZ_SCAN_INNER:-}" ] && [ -x "$run" ] && [ -f "$install/Engine/ReferenceEngine.conf" ] \
-     && command -v xvfb-run >/dev/null && [ -z "${DISPLAY:-}" ]; then
-    (cd "$caller" && DUDERIZ_SCAN_INNER=help virtual_display bash "$self" --help)
-    exit 0
-  fi
-  [ -n "${DUDERIZ_SCAN_INNER:-}${DISPLAY:-}" ] && [ -x "$run" ] && [ -f "$install/Engine/ReferenceEngine.conf" ] && settings=$(stored)
+  [ -f "$install/Engine/ReferenceEngine.conf" ] && settings=$(stored_from_file)
   usage
   exit 0
 fi

@@ -46,6 +46,19 @@ expect_words() { # FILE WHAT
   done
 }
 
+# The processes of the test's prefix: after a scan, none is left within 10 seconds.
+left() {
+  local p
+  for p in $(pgrep -u "$(id -u)" . 2>/dev/null); do
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$DUDERIZ_WINEPREFIX" \
+      && echo "$p $({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null)"
+  done
+}
+wine_ends() { # WHAT
+  for _ in $(seq 1 10); do [ -z "$(left)" ] && break; sleep 1; done
+  [ -z "$(left)" ] || fail "$1: Wine processes of the scan's prefix run 10 s after it: $(left | tr '\n' ';')"
+}
+
 printf 'Quarterly harvest report\n\nThe orchard gave eleven crates of apples.\n' >"$work/page.txt"
 tools/render-page.sh --size half "$work/page.txt" "$work/page.png" || exit 1
 
@@ -174,6 +187,11 @@ status=$?
 expect_status 0 "--out chosen.pdf"
 expect_listed "$work/out/chosen.pdf" "--out chosen.pdf"
 grep -q 'format pdf' "$work/stdout" || fail "--out chosen.pdf did not choose PDF: $(head -1 "$work/stdout")"
+# --help shows it without starting Wine, once Wine has saved it as it ended after the scan.
+wine_ends "--out chosen.pdf"
+bash scripts/scan.sh --help >"$work/help" 2>&1
+grep -q '^  format pdf \[txt\], language English ' "$work/help" || fail "--help does not show the stored PDF: $(grep -A1 '^Stored' "$work/help")"
+[ -z "$(left)" ] || fail "--help started Wine"
 scan "$work/page.png" --out "$work/out/txt" --format txt --pages-per-document all
 status=$?
 expect_status 0 "back to text"
@@ -229,19 +247,10 @@ expect_status 2 "the host stand-in with a Cyrillic page name"
 grep -q 'ocr: page ".*\\страница.png": this name cannot be held in the ANSI code page [0-9]' "$work/stderr" \
   || fail "the host stand-in does not name the page and the code page: $(cat "$work/stderr")"
 
-# Nothing of the scans' Wine is left: no process of the prefix 10 seconds after the last one.
-left() {
-  local p
-  for p in $(pgrep -u "$(id -u)" . 2>/dev/null); do
-    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$DUDERIZ_WINEPREFIX" \
-      && echo "$p $({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null)"
-  done
-}
 scan "$work/page.png" --out "$work/out/last"
 status=$?
 expect_status 0 "the last scan"
-for _ in $(seq 1 10); do [ -z "$(left)" ] && break; sleep 1; done
-[ -z "$(left)" ] || fail "Wine processes of the scan's prefix run 10 s after it: $(left | tr '\n' ';')"
+wine_ends "the last scan"
 
 if [ $failures -gt 0 ]; then echo "scan tests: $failures failure(s)" >&2; exit 1; fi
 echo "scan tests: every case passed"
