@@ -514,8 +514,9 @@ delivered=0
 for d in $(seq 1 "$documents"); do
   staged_file="$stage/out/${bases[$((d - 1))]}.$ext" final=${finals[$((d - 1))]}
   if [ -f "$staged_file" ] && grep -aqF "output $(stagepath "$staged_file") (" "$log"; then
+    if [ -d "$final" ]; then echo "scan: document $d: $final is a folder, left as it was; the document has no file" >&2; continue; fi
     partial="$(dirname "$final")/.${final##*/}.scan-$$"
-    if cp -- "$staged_file" "$partial" 2>/dev/null && mv -f -- "$partial" "$final" 2>/dev/null; then
+    if cp -- "$staged_file" "$partial" 2>/dev/null && mv -fT -- "$partial" "$final" 2>/dev/null; then
       note=
       [ "$ext" = pdf ] && grep -aqF "pdfa $(stagepath "$staged_file"): failed" "$log" && note=", not PDF/A: the conversion failed"
       echo "$final ($(stat -c %s "$final") bytes$note)"
@@ -535,7 +536,8 @@ for d in $(seq 1 "$documents"); do
   done <<<"$new_log"
   if [ -n "$reason" ]; then reason=": $(personal "$reason")"; else reason=" (the engine gave no reason; the host's lines: $log)"; fi
   echo "scan: document $d has no file $final$reason" >&2
-  [ -e "$final" ] && echo "scan: document $d: $final is a file from an earlier scan, left as it was" >&2
+  if [ -d "$final" ]; then echo "scan: document $d: $final is a folder, left as it was" >&2
+  elif [ -e "$final" ]; then echo "scan: document $d: $final is a file from an earlier scan, left as it was" >&2; fi
 done
 if [ $status = 0 ] && [ $delivered = "$documents" ]; then exit 0; fi
 echo "scan: failed: $delivered of $documents document(s) written (the host's status $status; its lines: $log)" >&2

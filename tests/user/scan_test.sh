@@ -213,6 +213,8 @@ refused() { # STATUS MESSAGE ARGUMENTS...
 }
 refused 1 "document 1 has no file $work/out/txt.txt: cannot read the image page 1 ($bad)" "$bad" --out "$work/out/txt"
 refused 1 "$work/out/txt.txt is a file from an earlier scan, left as it was" "$bad" --out "$work/out/txt"
+mkdir -p "$work/out/folder.txt"
+refused 1 "$work/out/folder.txt is a folder, left as it was" "$work/page.png" --out "$work/out/folder" --format txt
 refused 2 "page $work/missing.png: no such file" "$work/missing.png" --out "$work/out/txt"
 refused 2 "page $work/in: not a file" "$work/in" --out "$work/out/txt"
 refused 3 "does not exist" "$work/page.png" --out "$work/nowhere/txt"
