@@ -368,7 +368,7 @@ settings_registered() {
   [ "$named" = "$(winpath "$install/Engine")" ]
 }
 if ! settings_registered; then
-  echo "scan: registering the engine of $install in the build's Wine prefix"
+  echo "scan: registering the engine of $install in the Wine prefix ${DUDERIZ_WINEPREFIX:-build/mingw-i686/wine/prefix}"
   mkdir -p build && : >"$setup_log"
   WINE="$PWD/$run" "$install/register.sh" --engine-root "$engine_root" >>"$setup_log" 2>&1 && settings_registered \
     || setup_failed "registering the engine"
