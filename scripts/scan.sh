@@ -357,10 +357,9 @@ fi
 
 # --- The scan, on a display. ---
 mkdir -p build
-# The Wine of this scan ends with it: a prefix whose wineserver was not running before is left
-# to stop on its own a few seconds after the last program (the set-up's persistent one would
-# stay for good). One that was running is another program's (a viewer on your display, the
-# tests), and stays.
+# The Wine of this scan ends with it: a prefix whose wineserver was not running before stops on
+# its own about 2 seconds after the last program (tools/wineboot.sh would keep it 5 minutes).
+# One that was running is another program's (a viewer on your display, the tests), and stays.
 export DUDERIZ_WINE_PERSIST=0
 settings_registered() {
   local named
@@ -382,6 +381,18 @@ if [ $configure = 1 ]; then
   [ $status -le 1 ] || status=1
   exit $status
 fi
+
+# The host is an ANSI program: it cannot name a file whose name its code page lacks, nor can
+# Ghostscript's PDF/A take every sign. It gets names of the scan's own in a private folder; the
+# person's names are used only here, in UTF-8.
+tmp=${TMPDIR:-/tmp}
+[[ $tmp =~ ^[A-Za-z0-9/._-]+$ ]] && [ -d "$tmp" ] && [ -w "$tmp" ] || tmp=/tmp
+stage=$(mktemp -d "$tmp/duderiz-scan.XXXXXX") || die 1 "cannot make a private folder in $tmp"
+partial=
+cleanup() { rm -rf "$stage"; [ -z "$partial" ] || rm -f -- "$partial"; }
+trap cleanup EXIT
+trap 'cleanup; echo "scan: interrupted; no file of yours was left half-written" >&2; exit 130' INT TERM HUP
+mkdir "$stage/pages" "$stage/out"
 
 # Checked before anything is stored, so that a mistyped command changes nothing.
 regs=()
@@ -407,7 +418,7 @@ fi
 [ -n "$pdfa" ] && regs+=("\"PDFA\"=dword:0000000$pdfa")
 
 if [ ${#regs[@]} -gt 0 ]; then
-  regfile=build/scan-settings.reg
+  regfile=$stage/settings.reg
   { echo REGEDIT4; echo; echo "[${private_key/HKCU/HKEY_CURRENT_USER}]"; printf '%s\n' "${regs[@]}"; } >"$regfile"
   "$run" reg import "$(winpath "$regfile")" </dev/null >/dev/null 2>&1 || die 1 "cannot store the settings in $plugin_key"
   settings=$(stored)
@@ -419,16 +430,6 @@ per=$(dword "$(stored_value PagesToFile)" 1)
 index=$(dword "$(stored_value Format)" 0); [ "$index" -ge 0 ] 2>/dev/null && [ "$index" -le 3 ] || index=0
 ext=${formats[$index]}
 
-# The host is an ANSI program: it cannot name a file whose name its code page lacks, nor can
-# Ghostscript's PDF/A take every sign. It gets names of the scan's own in a private folder; the
-# person's names are used only here, in UTF-8.
-tmp=${TMPDIR:-/tmp}
-[[ $tmp =~ ^[A-Za-z0-9/._-]+$ ]] && [ -d "$tmp" ] && [ -w "$tmp" ] || tmp=/tmp
-stage=$(mktemp -d "$tmp/duderiz-scan.XXXXXX") || die 1 "cannot make a private folder in $tmp"
-cleanup() { rm -rf "$stage"; }
-trap cleanup EXIT
-trap 'cleanup; echo "scan: interrupted; no file of yours was left half-written" >&2; exit 130' INT TERM HUP
-mkdir "$stage/pages" "$stage/out"
 
 # Every frame of a multi-page TIFF is a page: when pages go to documents in groups, each frame
 # becomes a page of its own, so that the plug-in's grouping counts what the person sees.
