@@ -96,10 +96,12 @@ Options (each one but --layout is stored and stays for later scans and for the d
   --pages-per-document N     1 to 99 pages per file, or "all" for one file of every page
   --pdfa, --no-pdfa          ask for PDF/A when the PDF/A library is installed (the PDFA value)
   --layout LAYOUT            for this scan only, how the engine finds the text's order:
-                               auto     Tesseract's automatic layout: letters, books, forms
-                               columns  keeps columns apart (mode 4): newspapers, two-column pages
-                               lines    one block of lines (mode 6): receipts, price lists, a
-                                        line of item and price that must stay one line
+                               auto     Tesseract's automatic layout (page-segmentation, 3):
+                                        letters, newspaper and magazine columns, photographs
+                               columns  one column of text (mode 4): forms, labels beside
+                                        their boxed answers
+                               lines    one block of lines (mode 6): till receipts, price
+                                        lists, where an item and its price stay one line
                                best     reads in doubt both ways and keeps the reading with the
                                         higher word confidence (the installation's default)
                              The lasting choice is the "layout" key of
