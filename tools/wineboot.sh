@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Creates the build tree's Wine prefix once (virtual desktop on: without a window manager Wine
 # otherwise waits about 2 s whenever a visible top-level window goes away) and leaves a
-# persistent wineserver running, so that each program start does not boot Wine again.
+# persistent wineserver running, so that each program start does not boot Wine again; it ends
+# after DUDERIZ_WINE_IDLE seconds (300) without a program, so a build's test discovery does not
+# leave it for good.
+# DUDERIZ_WINE_PERSIST=0 (scripts/scan.sh) leaves none: Wine then ends a few seconds after its
+# last program.
 set -eu
 . "$(dirname "${BASH_SOURCE[0]}")/wineenv.sh"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -18,7 +22,8 @@ if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ]; then
     [ -e "$fonts/${font##*/}" ] || ln -s "$font" "$fonts/"
   done
 fi
+[ "${DUDERIZ_WINE_PERSIST:-1}" = 0 ] && { echo "wine prefix ready: $WINEPREFIX"; exit 0; }
 # Detached from the caller's pipes: CTest waits for every process that holds them.
-setsid wineserver -p </dev/null >/dev/null 2>&1 &
+setsid wineserver -p"${DUDERIZ_WINE_IDLE:-300}" </dev/null >/dev/null 2>&1 &
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 echo "wine prefix ready: $WINEPREFIX"

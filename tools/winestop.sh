@@ -3,5 +3,5 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${DUDERIZ_BUILD:-$here/../build/mingw-i686}
 build=$(cd "$build" && pwd)
-WINEPREFIX="$build/wine/prefix" wineserver -k 2>/dev/null
+WINEPREFIX="${DUDERIZ_WINEPREFIX:-$build/wine/prefix}" wineserver -k 2>/dev/null
 exit 0

@@ -2,6 +2,8 @@
 // apiOcr) with the settings stored below the plug-in key.
 #include "Host.h"
 #include "PdfA.h"
+#include <cstdlib>
+#include <shellapi.h>
 
 namespace {
 
@@ -15,8 +17,54 @@ struct OcrArguments
     std::vector<std::string> outputs;
 };
 
+// The command's arguments as the caller gave them, before the system turned them into the ANSI
+// code page; empty when they cannot be had.
+std::vector<std::wstring> WideArguments(size_t count)
+{
+    std::vector<std::wstring> wide;
+    int n = 0;
+    LPWSTR* all = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!all) return wide;
+    for (int i = 0; i < n; ++i) wide.push_back(all[i]);
+    LocalFree(all);
+    // Parsed otherwise than the runtime's arguments: which is which cannot be told.
+    if (n != __argc || wide.size() < count) return {};
+    return std::vector<std::wstring>(wide.end() - static_cast<std::ptrdiff_t>(count), wide.end());
+}
+
+std::string Utf8(const std::wstring& w)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return std::string();
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+    s.resize(static_cast<size_t>(n - 1));
+    return s;
+}
+
+// This host names files in the ANSI code page, as the real one does: a name with a letter that
+// the code page lacks would reach the plug-in with "?" in its place and fail as a missing file.
+bool FitsCodePage(const std::wstring& name)
+{
+    if (name.empty()) return true;
+    BOOL lost = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr, 0, nullptr, &lost);
+    return n > 0 && !lost;
+}
+
 bool ParseArguments(const std::vector<std::string>& args, OcrArguments& a)
 {
+    const std::vector<std::wstring> wide = WideArguments(args.size());
+    bool namesFit = true;
+    auto checkName = [&](size_t i, const char* what) {
+        if (wide.empty() || FitsCodePage(wide[i])) return;
+        std::fprintf(stderr,
+                     "ocr: %s \"%s\": this name cannot be held in the ANSI code page %u, in which this host "
+                     "names files; rename it, or use a system whose code page holds it (scripts/scan.sh hands "
+                     "such names under names of its own)\n",
+                     what, Utf8(wide[i]).c_str(), GetACP());
+        namesFit = false;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         bool valued = arg == "--engine-root" || arg == "--plugin-key" || arg == "--engine-folder" || arg == "--out";
@@ -29,6 +77,7 @@ bool ParseArguments(const std::vector<std::string>& args, OcrArguments& a)
         else if (arg == "--engine-folder") a.engineFolder = args[++i];
         else if (arg == "--register-engine") a.registerEngine = true;
         else if (arg == "--out") {
+            checkName(i + 1, "output");
             // The host hands the path up to and including the dot before the extension.
             std::string base = FullPath(args[++i]);
             if (base.empty() || base.back() != '.') base += '.';
@@ -37,10 +86,11 @@ bool ParseArguments(const std::vector<std::string>& args, OcrArguments& a)
             std::fprintf(stderr, "ocr: unknown option %s\n", arg.c_str());
             return false;
         } else {
+            checkName(i, "page");
             a.images.push_back(FullPath(arg));
         }
     }
-    return true;
+    return namesFit;
 }
 
 // What lay at an output path before the conversion, so that a file this run did not write is
@@ -147,6 +197,11 @@ int RunOcr(HostSession& s, const std::vector<std::string>& args)
         return kExitUsage;
     }
     if (!OutputFoldersUsable(a.outputs)) return kExitOutputFolder;
+    // A layout chosen for this scan reaches the engine through the environment this process
+    // hands on.
+    char layout[32] = "";
+    DWORD layoutSize = GetEnvironmentVariableA("DUDERIZ_ENGINE_LAYOUT", layout, sizeof layout);
+    if (layoutSize > 0 && layoutSize < sizeof layout) std::printf("engine layout: %s (DUDERIZ_ENGINE_LAYOUT)\n", layout);
     if (a.registerEngine && !RegisterEngineKey("ocr", a.engineRoot, a.engineFolder)) return kExitFailed;
 
     CRegExt engineRoot, pluginKey;
@@ -213,8 +268,9 @@ HostCommand ocr("ocr",
                 "--register-engine first registers the engine key \"DUDERIZ11 1\" naming DIR (default: this "
                 "program's folder), unless that key names another engine's folder. Keys default to "
                 "HKCU\\Software\\Pagenta\\Engines and HKCU\\Software\\Pagenta\\Plugins\\DUDERIZ11. Exits 1 when "
-                "apiInit returns 0 or a document's file was not written by this run, 3 when an output folder "
-                "is unusable",
+                "apiInit returns 0 or a document's file was not written by this run, 2 when a page or output "
+                "name has a letter that the ANSI code page cannot hold (named with the code page), 3 when an "
+                "output folder is unusable",
                 RunOcr);
 
 } // namespace

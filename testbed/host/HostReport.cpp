@@ -15,7 +15,8 @@ const char kExitStatusTable[] =
     "  0  done: every document's file was written by this run\n"
     "  1  failed: the plug-in found no engine (apiInit 0), the conversion failed, a document's file\n"
     "     was not written by this run, or a message box reported an error\n"
-    "  2  usage: unknown command or option, a value missing, no page or no --out, a key that cannot be opened\n"
+    "  2  usage: unknown command or option, a value missing, no page or no --out, a key that cannot be opened,\n"
+    "     a page or output name that the ANSI code page cannot hold\n"
     "  3  an output folder is missing or cannot be written; nothing was converted\n";
 
 std::string FullPath(const std::string& path)
