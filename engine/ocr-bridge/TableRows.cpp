@@ -1,5 +1,8 @@
 #include "TableRows.h"
 #include "Engines.h"
+#include "PageImage.h"
+#include "TableGrid.h"
+#include "TableLines.h"
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <leptonica/allheaders.h>
@@ -9,70 +12,203 @@
 
 namespace ocr_bridge {
 
+namespace {
+
+// A line of the layout's reading, and the table block it belongs to (-1 for none).
+struct Item
+{
+    TextLine line;
+    int block = -1;
+};
+
+struct Region
+{
+    Area area;
+    std::vector<int> ruleXs;
+    bool ruled = false;    // ruled between its columns: the rules say where cells are
+    bool block = false;    // the layout's own table block: read by rows even without a grid
+    bool replaces = false; // its rows stand for the layout's lines inside it
+    bool written = false;
+    std::vector<TextLine> rows;
+};
+
+bool Overlap(const Area& a, const Area& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Side by side over most of their height: one table whose columns the layout set apart as blocks.
+bool SameRows(const Area& a, const Area& b)
+{
+    const long long overlap = static_cast<long long>(std::min(a.bottom, b.bottom)) - std::max(a.top, b.top);
+    const long long smaller = std::min(static_cast<long long>(a.bottom) - a.top, static_cast<long long>(b.bottom) - b.top);
+    return overlap > 0 && 2 * overlap >= smaller;
+}
+
+void Join(Region& into, const Region& r)
+{
+    into.area.left = std::min(into.area.left, r.area.left);
+    into.area.top = std::min(into.area.top, r.area.top);
+    into.area.right = std::max(into.area.right, r.area.right);
+    into.area.bottom = std::max(into.area.bottom, r.area.bottom);
+    into.block = into.block || r.block;
+}
+
+// The found areas as separate regions: ruled tables as found, the others joined where they meet
+// and left out where they meet a ruled table, whose rules tell its extent better.
+std::vector<Region> Regions(const std::vector<RuledTable>& ruled, const std::vector<Region>& others)
+{
+    std::vector<Region> regions;
+    for (const RuledTable& t : ruled) {
+        Region r;
+        r.area = t.area;
+        r.ruleXs = t.ruleXs;
+        r.ruled = t.grid;
+        regions.push_back(r);
+    }
+    const size_t firstOther = regions.size();
+    for (const Region& o : others) {
+        bool meetsRuled = false;
+        for (size_t i = 0; i < firstOther; ++i) meetsRuled = meetsRuled || Overlap(regions[i].area, o.area);
+        if (meetsRuled) continue;
+        regions.push_back(o);
+        // Joined areas may now meet others.
+        for (bool again = true; again;) {
+            again = false;
+            for (size_t i = firstOther; i < regions.size() && !again; ++i)
+                for (size_t j = i + 1; j < regions.size() && !again; ++j)
+                    if (Overlap(regions[i].area, regions[j].area) || SameRows(regions[i].area, regions[j].area)) {
+                        Join(regions[i], regions[j]);
+                        regions.erase(regions.begin() + static_cast<long>(j));
+                        again = true;
+                    }
+        }
+    }
+    return regions;
+}
+
+void Emit(Region& r, std::vector<TextLine>& out)
+{
+    if (r.written) return;
+    r.written = true;
+    for (TextLine& row : r.rows) out.push_back(std::move(row));
+}
+
+} // namespace
+
 bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, tesseract::ETEXT_DESC& monitor,
                       PageResult& result)
 {
-    struct Part
-    {
-        bool table = false;
-        int left = 0, top = 0, right = 0, bottom = 0;
-        std::vector<TextLine> lines;
-    };
-    std::vector<Part> parts;
-    bool anyTable = false;
+    std::vector<Item> items;
+    std::vector<Region> found;
     {
         std::unique_ptr<char[]> text(api.GetUTF8Text());
         if (text) result.text = text.get();
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         bool more = it != nullptr;
+        int block = -1;
         while (more) {
             if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
-                parts.emplace_back();
+                block = -1;
                 if (it->BlockType() == tesseract::PT_TABLE) {
-                    Part& p = parts.back();
-                    p.table = anyTable = true;
-                    it->BoundingBox(tesseract::RIL_BLOCK, &p.left, &p.top, &p.right, &p.bottom);
-                    more = it->Next(tesseract::RIL_BLOCK);
-                    continue;
+                    Region r;
+                    it->BoundingBox(tesseract::RIL_BLOCK, &r.area.left, &r.area.top, &r.area.right, &r.area.bottom);
+                    r.block = true;
+                    block = static_cast<int>(found.size());
+                    found.push_back(r);
                 }
             }
-            if (parts.empty()) parts.emplace_back();
             if (!it->Empty(tesseract::RIL_WORD)) {
-                std::vector<TextLine>& lines = parts.back().lines;
-                if (lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) lines.emplace_back();
+                if (items.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                    items.emplace_back();
+                    items.back().block = block;
+                }
                 Word w;
                 std::unique_ptr<char[]> wordText(it->GetUTF8Text(tesseract::RIL_WORD));
                 if (wordText) w.text = wordText.get();
                 it->BoundingBox(tesseract::RIL_WORD, &w.left, &w.top, &w.right, &w.bottom);
-                lines.back().words.push_back(std::move(w));
+                items.back().line.words.push_back(std::move(w));
             }
             more = it->Next(tesseract::RIL_WORD);
         }
     }
+
+    // Tables set without lines, from where the layout put the words, whatever blocks it made.
+    std::vector<TextLine> lines;
+    for (const Item& item : items) lines.push_back(item.line);
+    for (const Area& a : AlignedTables(lines)) {
+        Region r;
+        r.area = a;
+        found.push_back(r);
+    }
+    Pix* page = api.GetInputImage();
+    PixOwner kept(page ? pixClone(page) : nullptr);
+    Pix* cleanPix = nullptr;
+    const std::vector<RuledTable> ruled = FindRuledTables(kept.pix, &cleanPix);
+    PixOwner clean(cleanPix);
+    std::vector<Region> regions = Regions(ruled, found);
+
     bool ok = true;
-    if (anyTable) {
-        Pix* image = api.GetInputImage();
-        const int width = image ? pixGetWidth(image) : 0, height = image ? pixGetHeight(image) : 0;
-        // The layout's box is tight on the ink; the table mode wants some white around it.
+    if (!regions.empty() && kept.pix) {
+        const int width = pixGetWidth(kept.pix), height = pixGetHeight(kept.pix);
+        // The page without its rules: a rule read as text gives words of nothing, and in the table
+        // mode it hides the rows between the ones at the top and the bottom.
+        if (clean.pix) api.SetImage(clean.pix);
+        // The area is tight on the ink; the table mode wants some white around it.
         const int margin = 12;
         api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.tablePageSegmentation));
-        for (Part& p : parts) {
-            if (!p.table) continue;
-            const int left = std::max(0, p.left - margin), top = std::max(0, p.top - margin);
-            const int right = std::min(width, p.right + margin), bottom = std::min(height, p.bottom + margin);
+        for (Region& r : regions) {
+            const int left = std::max(0, r.area.left - margin), top = std::max(0, r.area.top - margin);
+            const int right = std::min(width, r.area.right + margin), bottom = std::min(height, r.area.bottom + margin);
             if (right <= left || bottom <= top) continue;
             api.SetRectangle(left, top, right - left, bottom - top);
             if (api.Recognize(&monitor) != 0 || monitor.deadline_exceeded()) {
                 ok = false;
                 break;
             }
-            p.lines = Extract(api).lines;
+            // Only the words inside the area: the margin may take in a part of the text around it,
+            // which the layout's reading keeps.
+            std::vector<TextLine> read = Extract(api).lines;
+            for (TextLine& l : read)
+                l.words.erase(std::remove_if(l.words.begin(), l.words.end(),
+                                             [&](const Word& w) { return !r.area.Holds(w); }),
+                              l.words.end());
+            std::vector<TextLine> rows = RowsOf(read);
+            std::vector<TextLine> table = TableOf(rows, r.ruleXs, r.ruled);
+            if (!table.empty()) {
+                r.rows = std::move(table);
+                r.replaces = true;
+            } else if (r.block && !rows.empty()) {
+                // The layout's own table block without columns to find: its lines by rows.
+                r.rows = std::move(rows);
+                r.replaces = true;
+            }
         }
         api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.pageSegmentation));
     }
-    for (Part& p : parts)
-        for (TextLine& l : p.lines) result.lines.push_back(std::move(l));
-    return ok;
+    if (!ok) return false;
+
+    // The layout's lines in its order, each table's rows where its first word was; the words
+    // inside a table that stands for them go.
+    for (Item& item : items) {
+        TextLine outside;
+        Region* table = nullptr;
+        for (const Word& w : item.line.words) {
+            Region* holder = nullptr;
+            for (Region& r : regions)
+                if (r.replaces && r.area.Holds(w)) holder = &r;
+            if (holder) {
+                if (!table) table = holder;
+            } else {
+                outside.words.push_back(w);
+            }
+        }
+        if (!outside.words.empty()) result.lines.push_back(std::move(outside));
+        if (table) Emit(*table, result.lines);
+    }
+    for (Region& r : regions)
+        if (r.replaces) Emit(r, result.lines);
+    return true;
 }
 
 } // namespace ocr_bridge
