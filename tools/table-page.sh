@@ -8,7 +8,8 @@
 #             in a serif type with decimal commas and an empty cell)
 #   plain     no lines at all, the columns aligned by white space (survey results in a typewriter
 #             type: group separators, signs, percentages)
-#   letter    an A4 letter: address, paragraphs, an unruled table between them, a signature
+#   letter    an A4 letter: a letterhead and a footer under and over rules, paragraphs, an unruled
+#             table between them, a signature
 #   receipt   a till receipt, 80 mm wide at 203 dpi: item and price on one line
 #   grey      the grid page as a grey, noisy, slightly blurred scan
 #   photo     the box page photographed: uneven light, a slight tilt, blur, 200 dpi JPEG
@@ -174,6 +175,9 @@ case "$kind" in
   letter)
     : >"$base.cells"; : >"$base.txt"
     paragraph 300 300 "Lindqvist & Ørsted Joinery" "Harbour Road 12" "4021 Tønsberg"
+    # The letterhead's rule and the footer's, of one length: rules that hold no table between them.
+    line 300 $(( paragraph_bottom )) 2180 $(( paragraph_bottom ))
+    line 300 3200 2180 3200
     paragraph 300 $(( paragraph_bottom + 160 )) "Dear Mrs Okonkwo-Baptiste,"
     paragraph 300 $(( paragraph_bottom + 60 )) \
       "thank you for your order of the oak shelves. We have made them to the measures you" \
@@ -190,6 +194,7 @@ EOF
       "Please pay the amount within thirty days to the account on our invoice. If a shelf" \
       "does not fit, call us and we will come and set it right at no cost to you."
     paragraph 300 $(( paragraph_bottom + 80 )) "Kind regards," "Astrid Lindqvist"
+    paragraph 300 3280 "Registered in Tønsberg, company number 912 345 678, telephone 33 31 20 40"
     render 2480x3508 "$out"
     ;;
   receipt)

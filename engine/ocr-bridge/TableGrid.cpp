@@ -3,9 +3,9 @@
 
 namespace ocr_bridge {
 
-namespace {
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+namespace {
 
 struct Band
 {
@@ -59,7 +59,7 @@ std::vector<TextLine> RowsOf(const std::vector<TextLine>& lines)
     for (const TextLine& line : lines) {
         TextLine l;
         for (const Word& w : line.words)
-            if (!Blank(w.text) && w.right > w.left && w.bottom > w.top) l.words.push_back(w);
+            if (!IsBlank(w.text) && w.right > w.left && w.bottom > w.top) l.words.push_back(w);
         if (!l.words.empty()) kept.push_back(std::move(l));
     }
     std::stable_sort(kept.begin(), kept.end(), [](const TextLine& a, const TextLine& b) {

@@ -17,6 +17,9 @@ struct Area
     }
 };
 
+// A word that is only white space: what the recogniser reads in a rule.
+bool IsBlank(const std::string& text);
+
 // A gap that runs down the rows must be at least this many times the rows' median height wide: a
 // word space is about a third of it, table columns lie farther apart.
 const double kGutterLineHeights = 0.6;

@@ -54,28 +54,20 @@ void Join(Region& into, const Region& r)
     into.block = into.block || r.block;
 }
 
-// The found areas as separate regions: ruled tables as found, the others joined where they meet
-// and left out where they meet a ruled table, whose rules tell its extent better.
-std::vector<Region> Regions(const std::vector<RuledTable>& ruled, const std::vector<Region>& others)
+// The other areas joined where they meet or share their rows, and left out where they meet a
+// ruled table, whose rules tell its extent better.
+std::vector<Region> Regions(const std::vector<Region>& ruled, const std::vector<Region>& others)
 {
     std::vector<Region> regions;
-    for (const RuledTable& t : ruled) {
-        Region r;
-        r.area = t.area;
-        r.ruleXs = t.ruleXs;
-        r.ruled = t.grid;
-        regions.push_back(r);
-    }
-    const size_t firstOther = regions.size();
     for (const Region& o : others) {
         bool meetsRuled = false;
-        for (size_t i = 0; i < firstOther; ++i) meetsRuled = meetsRuled || Overlap(regions[i].area, o.area);
+        for (const Region& r : ruled) meetsRuled = meetsRuled || (r.replaces && Overlap(r.area, o.area));
         if (meetsRuled) continue;
         regions.push_back(o);
         // Joined areas may now meet others.
         for (bool again = true; again;) {
             again = false;
-            for (size_t i = firstOther; i < regions.size() && !again; ++i)
+            for (size_t i = 0; i < regions.size() && !again; ++i)
                 for (size_t j = i + 1; j < regions.size() && !again; ++j)
                     if (Overlap(regions[i].area, regions[j].area) || SameRows(regions[i].area, regions[j].area)) {
                         Join(regions[i], regions[j]);
@@ -144,46 +136,58 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
     Pix* page = api.GetInputImage();
     PixOwner kept(page ? pixClone(page) : nullptr);
     Pix* cleanPix = nullptr;
-    const std::vector<RuledTable> ruled = FindRuledTables(kept.pix, &cleanPix);
+    std::vector<Region> regions;
+    for (const RuledTable& t : FindRuledTables(kept.pix, &cleanPix)) {
+        Region r;
+        r.area = t.area;
+        r.ruleXs = t.ruleXs;
+        r.ruled = t.grid;
+        regions.push_back(r);
+    }
     PixOwner clean(cleanPix);
-    std::vector<Region> regions = Regions(ruled, found);
+    if (!kept.pix) found.clear();
 
-    bool ok = true;
-    if (!regions.empty() && kept.pix) {
-        const int width = pixGetWidth(kept.pix), height = pixGetHeight(kept.pix);
-        // The page without its rules: a rule read as text gives words of nothing, and in the table
-        // mode it hides the rows between the ones at the top and the bottom.
-        if (clean.pix) api.SetImage(clean.pix);
-        // The area is tight on the ink; the table mode wants some white around it.
-        const int margin = 12;
-        api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.tablePageSegmentation));
-        for (Region& r : regions) {
-            const int left = std::max(0, r.area.left - margin), top = std::max(0, r.area.top - margin);
-            const int right = std::min(width, r.area.right + margin), bottom = std::min(height, r.area.bottom + margin);
-            if (right <= left || bottom <= top) continue;
-            api.SetRectangle(left, top, right - left, bottom - top);
-            if (api.Recognize(&monitor) != 0 || monitor.deadline_exceeded()) {
-                ok = false;
-                break;
-            }
-            // Only the words inside the area: the margin may take in a part of the text around it,
-            // which the layout's reading keeps.
-            std::vector<TextLine> read = Extract(api).lines;
-            for (TextLine& l : read)
-                l.words.erase(std::remove_if(l.words.begin(), l.words.end(),
-                                             [&](const Word& w) { return !r.area.Holds(w); }),
-                              l.words.end());
-            std::vector<TextLine> rows = RowsOf(read);
-            std::vector<TextLine> table = TableOf(rows, r.ruleXs, r.ruled);
-            if (!table.empty()) {
-                r.rows = std::move(table);
-                r.replaces = true;
-            } else if (r.block && !rows.empty()) {
-                // The layout's own table block without columns to find: its lines by rows.
-                r.rows = std::move(rows);
-                r.replaces = true;
-            }
+    const int width = kept.pix ? pixGetWidth(kept.pix) : 0, height = kept.pix ? pixGetHeight(kept.pix) : 0;
+    // The area is tight on the ink; the table mode wants some white around it.
+    const int margin = 12;
+    // Reads the region again by rows; false when recognition fails or runs out of time.
+    auto read = [&](Region& r) {
+        const int left = std::max(0, r.area.left - margin), top = std::max(0, r.area.top - margin);
+        const int right = std::min(width, r.area.right + margin), bottom = std::min(height, r.area.bottom + margin);
+        if (right <= left || bottom <= top) return true;
+        api.SetRectangle(left, top, right - left, bottom - top);
+        if (api.Recognize(&monitor) != 0 || monitor.deadline_exceeded()) return false;
+        // Only the words inside the area: the margin may take in a part of the text around it,
+        // which the layout's reading keeps.
+        std::vector<TextLine> lines = Extract(api).lines;
+        for (TextLine& l : lines)
+            l.words.erase(std::remove_if(l.words.begin(), l.words.end(), [&](const Word& w) { return !r.area.Holds(w); }),
+                          l.words.end());
+        std::vector<TextLine> rows = RowsOf(lines);
+        std::vector<TextLine> table = TableOf(rows, r.ruleXs, r.ruled);
+        if (!table.empty()) {
+            r.rows = std::move(table);
+            r.replaces = true;
+        } else if (r.block && !rows.empty()) {
+            // The layout's own table block without columns to find: its lines by rows.
+            r.rows = std::move(rows);
+            r.replaces = true;
         }
+        return true;
+    };
+    // The page without its rules: a rule read as text gives words of nothing, and in the table
+    // mode it hides the rows between the ones at the top and the bottom.
+    bool ok = true;
+    if (!regions.empty() || !found.empty()) {
+        if (clean.pix) api.SetImage(clean.pix);
+        api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.tablePageSegmentation));
+        for (Region& r : regions) ok = ok && read(r);
+        // Rules that turned out to hold no table (a letterhead's and a footer's) leave the rest alone.
+        if (ok)
+            for (Region& r : Regions(regions, found)) {
+                ok = ok && read(r);
+                regions.push_back(std::move(r));
+            }
         api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.pageSegmentation));
     }
     if (!ok) return false;
@@ -199,7 +203,7 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
                 if (r.replaces && r.area.Holds(w)) holder = &r;
             if (holder) {
                 if (!table) table = holder;
-            } else {
+            } else if (!IsBlank(w.text)) {
                 outside.words.push_back(w);
             }
         }
