@@ -4,6 +4,8 @@
   dump WORKBOOK
       every cell as it shows: sheet TAB row TAB column TAB type (n number, s text) TAB number
       format TAB the value as the format shows it
+  retention TEXT WORKBOOK
+      the words of the text file that the workbook's first sheet holds: KEPT TAB ALL
   measure [--bridge PROGRAM] [--keep DIR] KIND...
       renders each table page (tools/table-page.sh KIND), reads it with the recogniser into a
       workbook and a text file with the settings that ship in ReferenceEngine.conf (page
@@ -226,6 +228,11 @@ def measure(args):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "dump":
         dump(sys.argv[2])
+        return 0
+    if len(sys.argv) == 4 and sys.argv[1] == "retention":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            kept, all_words = retention(f.read(), sheet_rows(sys.argv[3]))
+        print(f"{kept}\t{all_words}")
         return 0
     if len(sys.argv) >= 2 and sys.argv[1] == "measure":
         return measure(sys.argv[2:])
