@@ -2,7 +2,7 @@
 # Renders a test page holding a table, with ImageMagick, and writes its ground truth beside it:
 # OUT.cells (one line per table row, its cells separated by TAB, in the printed form) and OUT.txt
 # (the page's words in reading order).
-#   grid      every row and column ruled (a stock list)
+#   grid      every row and column ruled (a stock list, one of its cells on two lines)
 #   box       only a box around the table (the stock list)
 #   rules     only horizontal rules: above and below the header, below the last row (a timetable
 #             in a serif type with decimal commas and an empty cell)
@@ -52,24 +52,30 @@ table() {
   local row_h=$(( pointsize * density * 2 / 72 )) ascent=$(( pointsize * density * 3 / 4 / 72 ))
   local right=$left w
   for w in "${widths[@]}"; do right=$(( right + w )); done
-  local y=$top rows=0 r c x cells cell
+  local step=$(( pointsize * density * 13 / 720 ))
+  local y=$top rows=0 r c x cells cell parts k lines extra
   while IFS= read -r r; do
     # TAB is white space to read, which would join empty cells: split at another separator.
     IFS=$'\x1f' read -r -a cells <<<"${r//$'\t'/$'\x1f'}"
-    x=$left
+    x=$left extra=0
     for c in "${!cells[@]}"; do
-      cell=${cells[$c]}
-      if [ -n "$cell" ]; then
+      # A | in a cell breaks it into lines: a cell that wraps.
+      IFS='|' read -r -a parts <<<"${cells[$c]}"
+      for k in "${!parts[@]}"; do
+        cell=${parts[$k]}
+        [ -n "$cell" ] || continue
         if [ "${align:$c:1}" = r ]; then
-          text_at $(( x + widths[c] - pad - $(text_width "$cell") )) $(( y + row_h / 2 + ascent / 2 )) "$cell"
+          text_at $(( x + widths[c] - pad - $(text_width "$cell") )) $(( y + row_h / 2 + ascent / 2 + k * step )) "$cell"
         else
-          text_at $(( x + pad )) $(( y + row_h / 2 + ascent / 2 )) "$cell"
+          text_at $(( x + pad )) $(( y + row_h / 2 + ascent / 2 + k * step )) "$cell"
         fi
-      fi
+      done
+      [ ${#parts[@]} -gt $(( extra + 1 )) ] && extra=$(( ${#parts[@]} - 1 ))
       x=$(( x + widths[c] ))
     done
-    printf '%s\n' "$r" >>"$base.cells"
-    printf '%s\n' "$r" | tr '\t' ' ' | tr -s ' ' >>"$base.txt"
+    printf '%s\n' "${r//|/ }" >>"$base.cells"
+    printf '%s\n' "${r//|/ }" | tr '\t' ' ' | tr -s ' ' >>"$base.txt"
+    y=$(( y + extra * step ))
     y=$(( y + row_h ))
     rows=$(( rows + 1 ))
     if [ "$style" = grid ] || { [ "$style" = rules ] && [ $rows -eq 1 ]; }; then line $left $y $right $y; fi
@@ -106,13 +112,16 @@ render() { # WIDTHxHEIGHT FILE
 stock_page() { # STYLE FILE: an A5 landscape page with a title, the stock table and a note
   : >"$base.cells"; : >"$base.txt"
   paragraph 300 300 "Stock count of the western store, second quarter"
-  table 300 $(( paragraph_bottom + 40 )) "$1" lllrr 620 300 420 260 380 <<'EOF'
+  # Ruled between its rows, a cell may wrap onto a second line and the row stays one.
+  local toner="Printer toner"
+  [ "$1" = grid ] && toner="Printer toner,|black"
+  table 300 $(( paragraph_bottom + 40 )) "$1" lllrr 620 300 420 260 380 <<EOF
 Item	Code	Received	Count	Price
 Paper clips	007	2026-03-14	12	1.20
 Stapler	014	2026-03-15	3	14.50
 Blue pens	052	2026-03-18	40	0.85
 Envelopes	023	2026-04-02	500	23.00
-Printer toner	089	2026-04-09	2	1,249.90
+$toner	089	2026-04-09	2	1,249.90
 Desk lamp	031	2026-04-21	1	38.75
 Café filters	046	2026-05-06	250	4.05
 EOF

@@ -91,6 +91,31 @@ std::vector<TextLine> RowsOf(const std::vector<TextLine>& lines)
     return rows;
 }
 
+std::vector<TextLine> JoinRowsBetweenRules(const std::vector<TextLine>& rows, const std::vector<int>& ruleYs)
+{
+    std::vector<int> ys(ruleYs);
+    std::sort(ys.begin(), ys.end());
+    std::vector<size_t> bands;
+    for (const TextLine& r : rows) {
+        if (r.words.empty()) return rows;
+        const Band b = BandOf(r);
+        const int middle = b.top + (b.bottom - b.top) / 2;
+        bands.push_back(static_cast<size_t>(std::lower_bound(ys.begin(), ys.end(), middle) - ys.begin()));
+    }
+    size_t parted = 0, together = 0;
+    for (size_t i = 1; i < bands.size(); ++i) (bands[i] != bands[i - 1] ? parted : together) += 1;
+    if (!together || parted <= together) return rows;
+    std::vector<TextLine> joined;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0 && bands[i] == bands[i - 1]) {
+            joined.back().words.insert(joined.back().words.end(), rows[i].words.begin(), rows[i].words.end());
+            continue;
+        }
+        joined.push_back(rows[i]);
+    }
+    return joined;
+}
+
 std::vector<std::pair<int, int>> ColumnsOf(const std::vector<TextLine>& rows, const std::vector<int>& ruleXs)
 {
     std::vector<std::pair<int, int>> columns;

@@ -29,6 +29,11 @@ const double kGutterLineHeights = 0.6;
 // without text are left out.
 std::vector<TextLine> RowsOf(const std::vector<TextLine>& lines);
 
+// Rows between the same two horizontal rules as one row, a cell's lines one after the other, when
+// rules part most rows from the next (a grid whose cells wrap); rules above and below a header
+// only leave the rows alone.
+std::vector<TextLine> JoinRowsBetweenRules(const std::vector<TextLine>& rows, const std::vector<int>& ruleYs);
+
 // The x ranges [left, right) of the table's columns: between the vertical rules at ruleXs when
 // any lies inside the words' span, else between the gaps that no row's word covers (a row that
 // crosses every gap, as a caption does, is not counted when there are enough other rows).

@@ -97,6 +97,7 @@ std::vector<RuledTable> FindRuledTables(Pix* page, Pix** withoutRules)
                     if (Inside(hRules[i], a, slack)) {
                         ++hs;
                         inH.push_back(i);
+                        t.ruleYs.push_back((hRules[i].top + hRules[i].bottom) / 2);
                     }
                 for (const Area& v : vRules)
                     if (Inside(v, a, slack)) {
@@ -123,12 +124,14 @@ std::vector<RuledTable> FindRuledTables(Pix* page, Pix** withoutRules)
         const int tolerance = std::max(resolution / 10, (loose[i].right - loose[i].left) / 20);
         Area a = loose[i];
         size_t count = 1;
+        std::vector<int> ys = { (a.top + a.bottom) / 2 };
         for (size_t j = i + 1; j < loose.size(); ++j) {
             if (taken[j] || std::abs(loose[j].left - loose[i].left) > tolerance ||
                 std::abs(loose[j].right - loose[i].right) > tolerance)
                 continue;
             taken[j] = true;
             ++count;
+            ys.push_back((loose[j].top + loose[j].bottom) / 2);
             a.left = std::min(a.left, loose[j].left);
             a.right = std::max(a.right, loose[j].right);
             a.bottom = std::max(a.bottom, loose[j].bottom);
@@ -136,6 +139,7 @@ std::vector<RuledTable> FindRuledTables(Pix* page, Pix** withoutRules)
         if (count < 2) continue;
         RuledTable t;
         t.area = a;
+        t.ruleYs = ys;
         tables.push_back(t);
     }
     return tables;

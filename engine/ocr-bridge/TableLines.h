@@ -12,6 +12,7 @@ struct RuledTable
 {
     Area area;               // inside the outermost rules
     std::vector<int> ruleXs; // the vertical rules' middles
+    std::vector<int> ruleYs; // the horizontal rules' middles
     bool grid = false;       // vertical rules inside the table, between its columns
 };
 

@@ -24,7 +24,7 @@ struct Item
 struct Region
 {
     Area area;
-    std::vector<int> ruleXs;
+    std::vector<int> ruleXs, ruleYs;
     bool ruled = false;    // ruled between its columns: the rules say where cells are
     bool block = false;    // the layout's own table block: read by rows even without a grid
     bool replaces = false; // its rows stand for the layout's lines inside it
@@ -141,6 +141,7 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
         Region r;
         r.area = t.area;
         r.ruleXs = t.ruleXs;
+        r.ruleYs = t.ruleYs;
         r.ruled = t.grid;
         regions.push_back(r);
     }
@@ -163,7 +164,7 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
         for (TextLine& l : lines)
             l.words.erase(std::remove_if(l.words.begin(), l.words.end(), [&](const Word& w) { return !r.area.Holds(w); }),
                           l.words.end());
-        std::vector<TextLine> rows = RowsOf(lines);
+        std::vector<TextLine> rows = JoinRowsBetweenRules(RowsOf(lines), r.ruleYs);
         std::vector<TextLine> table = TableOf(rows, r.ruleXs, r.ruled);
         if (!table.empty()) {
             r.rows = std::move(table);

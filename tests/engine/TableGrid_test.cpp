@@ -168,3 +168,22 @@ TEST(OcrBridgeTableGrid, AReceiptsPricesAreOneColumn)
     ASSERT_EQ(4u, table.size());
     EXPECT_EQ((Cells{ "Butter", "12.35" }), CellsOf(table[3]));
 }
+
+TEST(OcrBridgeTableGrid, ACellThatWrapsStaysInItsRowWhenRulesPartTheRows)
+{
+    // Rows 70 px apart, each between two rules; the second row's first cell on two lines.
+    const std::vector<TextLine> rows = RowsOf({
+        Line(100, { { "Stapler", 300, 440 }, { "3", 990, 1010 } }),
+        Line(170, { { "Printer", 300, 440 }, { "toner,", 452, 560 }, { "2", 990, 1010 } }),
+        Line(215, { { "black", 300, 400 } }),
+        Line(290, { { "Lamp", 300, 400 }, { "1", 990, 1010 } }),
+    });
+    ASSERT_EQ(4u, rows.size());
+    const std::vector<int> grid = { 90, 160, 280, 350 };
+    const std::vector<TextLine> joined = JoinRowsBetweenRules(rows, grid);
+    ASSERT_EQ(3u, joined.size());
+    EXPECT_EQ((Cells{ "Printer toner, black", "2" }), CellsOf(TableOf(joined, { 300, 900, 1100 }, true)[1]));
+    // Rules above and below the header only: the rows under it are rows of their own.
+    EXPECT_EQ(4u, JoinRowsBetweenRules(rows, { 90, 160, 350 }).size());
+    EXPECT_EQ(4u, JoinRowsBetweenRules(rows, {}).size());
+}
