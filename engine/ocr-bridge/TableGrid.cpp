@@ -148,19 +148,25 @@ std::vector<std::pair<int, int>> ColumnsOf(const std::vector<TextLine>& rows, co
     const size_t width = static_cast<size_t>(right - left);
     // Beyond a sane page width there is no table to find; the check keeps the counts bounded.
     if (width > 100000) return columns;
-    std::vector<int> covered(width + 1, 0);
+    // Each row's words merged into runs, so that a row counts once where its words overlap.
+    std::vector<int> delta(width + 2, 0);
     for (const TextLine& r : rows) {
-        std::vector<int> delta(width + 2, 0);
-        for (const Word& w : r.words) {
-            if (w.right <= w.left) continue;
-            ++delta[static_cast<size_t>(w.left - left)];
-            --delta[static_cast<size_t>(w.right - left)];
+        std::vector<std::pair<int, int>> spans;
+        for (const Word& w : r.words)
+            if (w.right > w.left) spans.emplace_back(w.left - left, w.right - left);
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 0; i < spans.size();) {
+            int from = spans[i].first, to = spans[i].second;
+            for (++i; i < spans.size() && spans[i].first <= to; ++i) to = std::max(to, spans[i].second);
+            ++delta[static_cast<size_t>(from)];
+            --delta[static_cast<size_t>(to)];
         }
-        int depth = 0;
-        for (size_t x = 0; x < width; ++x) {
-            depth += delta[x];
-            if (depth > 0) ++covered[x];
-        }
+    }
+    std::vector<int> covered(width + 1, 0);
+    int depth = 0;
+    for (size_t x = 0; x < width; ++x) {
+        depth += delta[x];
+        covered[x] = depth;
     }
     const int allowed = static_cast<int>(rows.size() / 6);
     const int minGap = std::max(2, static_cast<int>(kGutterLineHeights * MedianHeight(rows)));
