@@ -182,7 +182,20 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
     if (!regions.empty() || !found.empty()) {
         if (clean.pix) api.SetImage(clean.pix);
         api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.tablePageSegmentation));
-        for (Region& r : regions) ok = ok && read(r);
+        for (Region& r : regions) {
+            // Rules with none between columns (a box, rules above and below) may frame running
+            // text, a letterhead and a footer: read again only where the layout's words form columns.
+            if (!r.ruled) {
+                std::vector<TextLine> inside;
+                for (const Item& item : items) {
+                    inside.emplace_back();
+                    for (const Word& w : item.line.words)
+                        if (r.area.Holds(w)) inside.back().words.push_back(w);
+                }
+                if (TableOf(RowsOf(inside), {}, false).empty()) continue;
+            }
+            ok = ok && read(r);
+        }
         // Rules that turned out to hold no table (a letterhead's and a footer's) leave the rest alone.
         if (ok)
             for (Region& r : Regions(regions, found)) {
