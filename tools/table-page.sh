@@ -8,6 +8,8 @@
 #             in a serif type with decimal commas and an empty cell)
 #   plain     no lines at all, the columns aligned by white space (survey results in a typewriter
 #             type: group separators, signs, percentages)
+#   spaced    the stock list without lines: the layout takes some of its columns for a table and
+#             the others for text
 #   letter    an A4 letter: a letterhead and a footer under and over rules, paragraphs, an unruled
 #             table between them, a signature
 #   receipt   a till receipt, 80 mm wide at 203 dpi: item and price on one line
@@ -165,6 +167,7 @@ EOF
 case "$kind" in
   grid) stock_page grid "$out" ;;
   box) stock_page box "$out" ;;
+  spaced) stock_page plain "$out" ;;
   rules) timetable_page rules "$out" ;;
   plain) survey_page plain "$out" ;;
   grey)

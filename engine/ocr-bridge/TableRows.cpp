@@ -37,14 +37,6 @@ bool Overlap(const Area& a, const Area& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Side by side over most of their height: one table whose columns the layout set apart as blocks.
-bool SameRows(const Area& a, const Area& b)
-{
-    const long long overlap = static_cast<long long>(std::min(a.bottom, b.bottom)) - std::max(a.top, b.top);
-    const long long smaller = std::min(static_cast<long long>(a.bottom) - a.top, static_cast<long long>(b.bottom) - b.top);
-    return overlap > 0 && 2 * overlap >= smaller;
-}
-
 void Join(Region& into, const Region& r)
 {
     into.area.left = std::min(into.area.left, r.area.left);
@@ -54,7 +46,7 @@ void Join(Region& into, const Region& r)
     into.block = into.block || r.block;
 }
 
-// The other areas joined where they meet or share their rows, and left out where they meet a
+// The other areas joined where they meet, and left out where they meet a
 // ruled table, whose rules tell its extent better.
 std::vector<Region> Regions(const std::vector<Region>& ruled, const std::vector<Region>& others)
 {
@@ -69,7 +61,7 @@ std::vector<Region> Regions(const std::vector<Region>& ruled, const std::vector<
             again = false;
             for (size_t i = 0; i < regions.size() && !again; ++i)
                 for (size_t j = i + 1; j < regions.size() && !again; ++j)
-                    if (Overlap(regions[i].area, regions[j].area) || SameRows(regions[i].area, regions[j].area)) {
+                    if (Overlap(regions[i].area, regions[j].area)) {
                         Join(regions[i], regions[j]);
                         regions.erase(regions.begin() + static_cast<long>(j));
                         again = true;
