@@ -8,6 +8,7 @@
 #             in a serif type with decimal commas and an empty cell)
 #   plain     no lines at all, the columns aligned by white space (survey results in a typewriter
 #             type: group separators, signs, percentages)
+#   framed    the survey inside a border around the page: the border is no table, the survey is
 #   spaced    the stock list without lines: the layout takes some of its columns for a table and
 #             the others for text
 #   letter    an A4 letter: a letterhead and a footer under and over rules, paragraphs, an unruled
@@ -161,6 +162,7 @@ Old Town	5,902	0.4	19%	fair
 Hillside	3,870	-0.8	13%	good
 EOF
   paragraph 300 $(( table_bottom + 120 )) "Change is in percent against last year; share of all visits."
+  if [ "${3:-}" = framed ]; then line 150 150 2330 150; line 150 1600 2330 1600; line 150 150 150 1600; line 2330 150 2330 1600; fi
   render 2480x1754 "$2"
 }
 
@@ -170,6 +172,7 @@ case "$kind" in
   spaced) stock_page plain "$out" ;;
   rules) timetable_page rules "$out" ;;
   plain) survey_page plain "$out" ;;
+  framed) survey_page plain "$out" framed ;;
   grey)
     stock_page grid "$tmp/page.png"
     # A fixed seed: the same noise in every build.

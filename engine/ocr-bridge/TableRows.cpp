@@ -14,13 +14,6 @@ namespace ocr_bridge {
 
 namespace {
 
-// A line of the layout's reading, and the table block it belongs to (-1 for none).
-struct Item
-{
-    TextLine line;
-    int block = -1;
-};
-
 struct Region
 {
     Area area;
@@ -83,44 +76,34 @@ void Emit(Region& r, std::vector<TextLine>& out)
 bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, tesseract::ETEXT_DESC& monitor,
                       PageResult& result)
 {
-    std::vector<Item> items;
+    std::vector<TextLine> items; // the layout's lines
     std::vector<Region> found;
     {
         std::unique_ptr<char[]> text(api.GetUTF8Text());
         if (text) result.text = text.get();
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         bool more = it != nullptr;
-        int block = -1;
         while (more) {
-            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
-                block = -1;
-                if (it->BlockType() == tesseract::PT_TABLE) {
-                    Region r;
-                    it->BoundingBox(tesseract::RIL_BLOCK, &r.area.left, &r.area.top, &r.area.right, &r.area.bottom);
-                    r.block = true;
-                    block = static_cast<int>(found.size());
-                    found.push_back(r);
-                }
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK) && it->BlockType() == tesseract::PT_TABLE) {
+                Region r;
+                it->BoundingBox(tesseract::RIL_BLOCK, &r.area.left, &r.area.top, &r.area.right, &r.area.bottom);
+                r.block = true;
+                found.push_back(r);
             }
             if (!it->Empty(tesseract::RIL_WORD)) {
-                if (items.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-                    items.emplace_back();
-                    items.back().block = block;
-                }
+                if (items.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) items.emplace_back();
                 Word w;
                 std::unique_ptr<char[]> wordText(it->GetUTF8Text(tesseract::RIL_WORD));
                 if (wordText) w.text = wordText.get();
                 it->BoundingBox(tesseract::RIL_WORD, &w.left, &w.top, &w.right, &w.bottom);
-                items.back().line.words.push_back(std::move(w));
+                items.back().words.push_back(std::move(w));
             }
             more = it->Next(tesseract::RIL_WORD);
         }
     }
 
     // Tables set without lines, from where the layout put the words, whatever blocks it made.
-    std::vector<TextLine> lines;
-    for (const Item& item : items) lines.push_back(item.line);
-    for (const Area& a : AlignedTables(lines)) {
+    for (const Area& a : AlignedTables(items)) {
         Region r;
         r.area = a;
         found.push_back(r);
@@ -139,6 +122,11 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
     }
     PixOwner clean(cleanPix);
     if (!kept.pix) found.clear();
+    // The smallest first: of a box around a grid, the grid is the table.
+    std::stable_sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
+        return static_cast<long long>(a.area.right - a.area.left) * (a.area.bottom - a.area.top) <
+               static_cast<long long>(b.area.right - b.area.left) * (b.area.bottom - b.area.top);
+    });
 
     const int width = kept.pix ? pixGetWidth(kept.pix) : 0, height = kept.pix ? pixGetHeight(kept.pix) : 0;
     // The area is tight on the ink; the table mode wants some white around it.
@@ -175,16 +163,33 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
         if (clean.pix) api.SetImage(clean.pix);
         api.SetPageSegMode(static_cast<tesseract::PageSegMode>(job.tablePageSegmentation));
         for (Region& r : regions) {
+            bool holdsTable = false;
+            for (const Region& o : regions) holdsTable = holdsTable || (o.replaces && Overlap(o.area, r.area));
+            if (holdsTable) continue;
             // Rules with none between columns (a box, rules above and below) may frame running
             // text, a letterhead and a footer: read again only where the layout's words form columns.
             if (!r.ruled) {
                 std::vector<TextLine> inside;
-                for (const Item& item : items) {
+                for (const TextLine& line : items) {
                     inside.emplace_back();
-                    for (const Word& w : item.line.words)
+                    for (const Word& w : line.words)
                         if (r.area.Holds(w)) inside.back().words.push_back(w);
                 }
                 if (TableOf(RowsOf(inside), {}, false).empty()) continue;
+                // A frame around more than a table (a page's border, a box with a caption and a
+                // note inside): the table set without lines in it is read, not the frame.
+                size_t words = 0, inTable = 0;
+                const std::vector<Area> tables = AlignedTables(inside);
+                for (const TextLine& line : inside)
+                    for (const Word& w : line.words) {
+                        ++words;
+                        for (const Area& a : tables)
+                            if (a.Holds(w)) {
+                                ++inTable;
+                                break;
+                            }
+                    }
+                if (!tables.empty() && (words - inTable) * 10 > words) continue;
             }
             ok = ok && read(r);
         }
@@ -200,10 +205,10 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
 
     // The layout's lines in its order, each table's rows where its first word was; the words
     // inside a table that stands for them go.
-    for (Item& item : items) {
+    for (const TextLine& line : items) {
         TextLine outside;
         Region* table = nullptr;
-        for (const Word& w : item.line.words) {
+        for (const Word& w : line.words) {
             Region* holder = nullptr;
             for (Region& r : regions)
                 if (r.replaces && r.area.Holds(w)) holder = &r;
