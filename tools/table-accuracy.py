@@ -194,7 +194,7 @@ def measure(args):
             sys.stderr.write(__doc__)
             return 2
         args = args[2:]
-    kinds = args or ["grid", "box", "rules", "plain", "framed", "spaced", "letter", "receipt", "grey", "photo"]
+    kinds = args or ["grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "grey", "photo"]
     work = keep or tempfile.mkdtemp(prefix="table-accuracy.")
     os.makedirs(work, exist_ok=True)
     print("settings: " + " ".join(SHIPPED))

@@ -11,6 +11,7 @@
 #   framed    the survey inside a border around the page: the border is no table, the survey is
 #   spaced    the stock list without lines: the layout takes some of its columns for a table and
 #             the others for text
+#   stacked   two tables without lines one above the other, a caption between them
 #   letter    an A4 letter: a letterhead and a footer under and over rules, paragraphs, an unruled
 #             table between them, a signature
 #   receipt   a till receipt, 80 mm wide at 203 dpi: item and price on one line
@@ -228,6 +229,28 @@ Total	21.89
 EOF
     paragraph 40 $(( table_bottom + 40 )) "Paid by card" "Thank you"
     render 640x$(( table_bottom + 200 )) "$out"
+    ;;
+  stacked)
+    # Two tables set without lines, one above the other with a caption between: the layout takes
+    # them for one table block, and each has columns of its own.
+    : >"$base.cells"; : >"$base.txt"
+    paragraph 300 300 "Opening hours and prices"
+    table 300 $(( paragraph_bottom + 40 )) plain llr 600 500 400 <<'EOF'
+Day	Hall	Opens
+Monday	closed	
+Tuesday	main	9.30
+Saturday	main and east	10.00
+EOF
+    paragraph 300 $(( table_bottom + 60 )) "Tickets"
+    printf 'Tickets\n' >>"$base.cells"
+    table 300 $(( paragraph_bottom + 20 )) plain lrr 1000 300 400 <<'EOF'
+Ticket	Age	Price
+Adult	18+	12.50
+Child	6-17	6.00
+Family		29.00
+EOF
+    paragraph 300 $(( table_bottom + 100 )) "Children under six go free."
+    render 2480x1754 "$out"
     ;;
   *) echo "table-page: unknown kind $kind" >&2; exit 2 ;;
 esac

@@ -91,6 +91,22 @@ std::vector<TextLine> RowsOf(const std::vector<TextLine>& lines)
     return rows;
 }
 
+// More space than this many row heights between two rows parts them.
+const int kBlankLineHeights = 2;
+
+std::vector<std::vector<TextLine>> RowGroups(const std::vector<TextLine>& rows)
+{
+    std::vector<std::vector<TextLine>> groups;
+    const int height = MedianHeight(rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].words.empty()) continue;
+        if (groups.empty() || BandOf(rows[i]).top - BandOf(groups.back().back()).bottom > kBlankLineHeights * height)
+            groups.emplace_back();
+        groups.back().push_back(rows[i]);
+    }
+    return groups;
+}
+
 std::vector<TextLine> JoinRowsBetweenRules(const std::vector<TextLine>& rows, const std::vector<int>& ruleYs)
 {
     std::vector<int> ys(ruleYs);
@@ -244,7 +260,7 @@ std::vector<Area> AlignedTables(const std::vector<TextLine>& lines)
         size_t end = i + 1;
         // A blank line's worth of space or more ends the table.
         while (end < rows.size() && tabular[end] &&
-               BandOf(rows[end]).top - BandOf(rows[end - 1]).bottom <= 2 * height)
+               BandOf(rows[end]).top - BandOf(rows[end - 1]).bottom <= kBlankLineHeights * height)
             ++end;
         if (end - i >= kMinRows) {
             std::vector<TextLine> run(rows.begin() + static_cast<long>(i), rows.begin() + static_cast<long>(end));

@@ -29,6 +29,10 @@ const double kGutterLineHeights = 0.6;
 // without text are left out.
 std::vector<TextLine> RowsOf(const std::vector<TextLine>& lines);
 
+// The rows in groups parted by a blank line's worth of space or more: tables one above the other
+// that the layout took for one block, each with columns of its own.
+std::vector<std::vector<TextLine>> RowGroups(const std::vector<TextLine>& rows);
+
 // Rows between the same two horizontal rules as one row, a cell's lines one after the other, when
 // rules part most rows from the next (a grid whose cells wrap); rules above and below a header
 // only leave the rows alone.

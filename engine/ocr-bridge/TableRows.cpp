@@ -25,6 +25,9 @@ struct Region
     std::vector<TextLine> rows;
 };
 
+// More words than this to a row on average are running text, not a table's rows.
+const size_t kMaxWordsPerTableRow = 6;
+
 bool Overlap(const Area& a, const Area& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -145,7 +148,20 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
             l.words.erase(std::remove_if(l.words.begin(), l.words.end(), [&](const Word& w) { return !r.area.Holds(w); }),
                           l.words.end());
         std::vector<TextLine> rows = JoinRowsBetweenRules(RowsOf(lines), r.ruleYs);
-        std::vector<TextLine> table = TableOf(rows, r.ruleXs, r.ruled);
+        // A grid's rules hold it together; without them, tables one above the other have columns
+        // of their own, and a caption between them is text.
+        std::vector<std::vector<TextLine>> groups;
+        if (r.ruled) groups.push_back(rows);
+        else groups = RowGroups(rows);
+        std::vector<TextLine> table;
+        bool anyTable = false;
+        for (const std::vector<TextLine>& group : groups) {
+            std::vector<TextLine> part = TableOf(group, r.ruleXs, r.ruled);
+            anyTable = anyTable || !part.empty();
+            const std::vector<TextLine>& use = part.empty() ? group : part;
+            table.insert(table.end(), use.begin(), use.end());
+        }
+        if (!anyTable) table.clear();
         if (!table.empty()) {
             r.rows = std::move(table);
             r.replaces = true;
@@ -175,13 +191,18 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
                     for (const Word& w : line.words)
                         if (r.area.Holds(w)) inside.back().words.push_back(w);
                 }
-                if (TableOf(RowsOf(inside), {}, false).empty()) continue;
+                // Rows of many words are running text; the layout may have dropped a table's lone
+                // numbers, so fewer than two columns of its words still say nothing.
+                const std::vector<TextLine> rows = RowsOf(inside);
+                size_t rowWords = 0;
+                for (const TextLine& row : rows) rowWords += row.words.size();
+                if (rows.empty() || rowWords > kMaxWordsPerTableRow * rows.size()) continue;
                 // A frame around more than a table (a page's border, a box with a caption and a
                 // note inside): the table set without lines in it is read, not the frame.
                 size_t words = 0, inTable = 0;
                 const std::vector<Area> tables = AlignedTables(inside);
-                for (const TextLine& line : inside)
-                    for (const Word& w : line.words) {
+                for (const TextLine& row : rows)
+                    for (const Word& w : row.words) {
                         ++words;
                         for (const Area& a : tables)
                             if (a.Holds(w)) {

@@ -187,3 +187,19 @@ TEST(OcrBridgeTableGrid, ACellThatWrapsStaysInItsRowWhenRulesPartTheRows)
     EXPECT_EQ(4u, JoinRowsBetweenRules(rows, { 90, 160, 350 }).size());
     EXPECT_EQ(4u, JoinRowsBetweenRules(rows, {}).size());
 }
+
+TEST(OcrBridgeTableGrid, TablesOneAboveTheOtherAreGroupsOfTheirOwn)
+{
+    // Rows 40 px high: 80 px of space (two rows' worth) still joins, more parts.
+    const std::vector<TextLine> rows = RowsOf({
+        Line(100, { { "Day", 300, 380 }, { "Opens", 1200, 1300 } }),
+        Line(160, { { "Monday", 300, 440 }, { "9.30", 1220, 1300 } }),
+        Line(280, { { "Tickets", 300, 440 } }),
+        Line(401, { { "Adult", 300, 400 }, { "18+", 700, 760 }, { "12.50", 1200, 1300 } }),
+    });
+    const std::vector<std::vector<TextLine>> groups = RowGroups(rows);
+    ASSERT_EQ(2u, groups.size());
+    EXPECT_EQ(3u, groups[0].size());
+    EXPECT_EQ(1u, groups[1].size());
+    EXPECT_TRUE(RowGroups({}).empty());
+}

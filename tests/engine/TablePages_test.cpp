@@ -217,5 +217,5 @@ TEST_P(TablePage, TheWorkbookHoldsTheWordsOfTheTextFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TablePage,
-                         testing::Values("grid", "box", "rules", "plain", "framed", "spaced", "letter", "receipt", "grey", "photo"),
+                         testing::Values("grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "grey", "photo"),
                          [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
