@@ -123,8 +123,12 @@ def cell_right(truth, got):
 
 
 def row_score(truth, row):
-    width = max(len(truth), len(row))
-    return sum(cell_right(truth[i] if i < len(truth) else "", row[i] if i < len(row) else None) for i in range(width))
+    """The table row's cells that the sheet row has right."""
+    return sum(cell_right(t, row[i] if i < len(row) else None) for i, t in enumerate(truth))
+
+
+def same_row(truth, row):
+    return row_score(truth, row) == len(truth) and all(c is None for c in row[len(truth):])
 
 
 def compare(truth_rows, rows):
@@ -141,11 +145,11 @@ def compare(truth_rows, rows):
                 best, best_at = s, i
         if best_at is not None and best * 2 >= len(truth):
             found += 1
-            right += min(best, len(truth))
+            right += best
             at = best_at + 1
         # the same row again further on: a duplicate
-        for i, row in enumerate(rows):
-            if row_score(truth, row) == len(truth):
+        for row in rows:
+            if same_row(truth, row):
                 matched[tuple(truth)] += 1
     twice = sum(n - 1 for n in matched.values() if n > 1)
     return found, right, total, twice
