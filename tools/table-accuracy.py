@@ -198,14 +198,14 @@ def measure(args):
             sys.stderr.write(__doc__)
             return 2
         args = args[2:]
-    kinds = args or ["grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "grey", "photo"]
+    kinds = args or ["grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "receipt-photo", "grey", "photo"]
     work = keep or tempfile.mkdtemp(prefix="table-accuracy.")
     os.makedirs(work, exist_ok=True)
     print("settings: " + " ".join(SHIPPED))
     print(f"{'page':<9} {'rows':>7} {'cells right':>16} {'twice':>5} {'words kept':>17}")
     sums = [0, 0, 0, 0, 0, 0, 0]
     for kind in kinds:
-        image = os.path.join(work, kind + (".jpg" if kind == "photo" else ".png"))
+        image = os.path.join(work, kind + (".jpg" if kind.endswith("photo") else ".png"))
         subprocess.run([os.path.join(HERE, "tools", "table-page.sh"), kind, image], check=True)
         base = os.path.splitext(image)[0]
         book, text = base + ".result.xlsx", base + ".result.txt"

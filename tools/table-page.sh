@@ -15,6 +15,7 @@
 #   letter    an A4 letter: a letterhead and a footer under and over rules, paragraphs, an unruled
 #             table between them, a signature
 #   receipt   a till receipt, 80 mm wide at 203 dpi: item and price on one line
+#   receipt-photo  the receipt photographed: tilted, blurred, noisy, JPEG
 #   grey      the grid page as a grey, noisy, slightly blurred scan
 #   photo     the box page photographed: uneven light, a slight tilt, blur, 200 dpi JPEG
 # Text columns are left aligned, number columns right aligned, as people set them.
@@ -251,6 +252,13 @@ Family		29.00
 EOF
     paragraph 300 $(( table_bottom + 100 )) "Children under six go free."
     render 2480x1754 "$out"
+    ;;
+  receipt-photo)
+    # The receipt photographed on a table: tilted, blurred, noisy, a phone's JPEG.
+    "$0" receipt "$tmp/receipt.png"
+    cp "$tmp/receipt.cells" "$base.cells"; cp "$tmp/receipt.txt" "$base.txt"
+    convert -seed 3 "$tmp/receipt.png" -background white -rotate 2 -blur 0x0.8 -attenuate 0.4 +noise Gaussian \
+      -colorspace Gray -density 203 -units PixelsPerInch -quality 70 "$out"
     ;;
   *) echo "table-page: unknown kind $kind" >&2; exit 2 ;;
 esac

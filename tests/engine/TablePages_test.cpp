@@ -145,7 +145,7 @@ protected:
     std::string Page() const
     {
         const std::string kind = GetParam();
-        return std::string(kPages) + "/" + kind + (kind == "photo" ? ".jpg" : ".png");
+        return std::string(kPages) + "/" + kind + (kind.size() >= 5 && kind.compare(kind.size() - 5, 5, "photo") == 0 ? ".jpg" : ".png");
     }
     std::string Truth(const char* extension) const { return std::string(kPages) + "/" + GetParam() + extension; }
     int Recognise(const std::string& format, const std::string& output) const
@@ -217,5 +217,9 @@ TEST_P(TablePage, TheWorkbookHoldsTheWordsOfTheTextFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TablePage,
-                         testing::Values("grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "grey", "photo"),
-                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+                         testing::Values("grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "receipt-photo", "grey", "photo"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                             std::string name = i.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
