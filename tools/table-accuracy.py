@@ -202,7 +202,7 @@ def measure(args):
     work = keep or tempfile.mkdtemp(prefix="table-accuracy.")
     os.makedirs(work, exist_ok=True)
     print("settings: " + " ".join(SHIPPED))
-    print(f"{'page':<9} {'rows':>7} {'cells right':>16} {'twice':>5} {'words kept':>17}")
+    print(f"{'page':<13} {'rows':>7} {'cells right':>16} {'twice':>5} {'words kept':>17}")
     sums = [0, 0, 0, 0, 0, 0, 0]
     for kind in kinds:
         image = os.path.join(work, kind + (".jpg" if kind.endswith("photo") else ".png"))
@@ -219,12 +219,12 @@ def measure(args):
         rows = sheet_rows(book)
         found, right, total, twice = compare(truth, rows)
         kept, all_words = retention(txt, rows)
-        print(f"{kind:<9} {found:>3}/{len(truth):<3} {right:>4}/{total:<4} {100.0 * right / total:5.1f} %"
+        print(f"{kind:<13} {found:>3}/{len(truth):<3} {right:>4}/{total:<4} {100.0 * right / total:5.1f} %"
               f" {twice:>5} {kept:>4}/{all_words:<4} {100.0 * kept / max(1, all_words):5.1f} %")
         for i, v in enumerate((found, len(truth), right, total, twice, kept, all_words)):
             sums[i] += v
     found, rows_all, right, total, twice, kept, all_words = sums
-    print(f"{'all':<9} {found:>3}/{rows_all:<3} {right:>4}/{total:<4} {100.0 * right / total:5.1f} %"
+    print(f"{'all':<13} {found:>3}/{rows_all:<3} {right:>4}/{total:<4} {100.0 * right / total:5.1f} %"
           f" {twice:>5} {kept:>4}/{all_words:<4} {100.0 * kept / max(1, all_words):5.1f} %")
     return 0
 

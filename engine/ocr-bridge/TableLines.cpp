@@ -44,9 +44,13 @@ std::vector<RuledTable> FindRuledTables(Pix* page, Pix** withoutRules)
     if (!page) return tables;
     PixOwner grey(pixConvertTo8(page, 0));
     if (!grey.pix) return tables;
-    // Even light first, so that a photographed page's shadow does not read as ink.
-    PixOwner even(pixBackgroundNormSimple(grey.pix, nullptr, nullptr));
-    PixOwner ink(pixThresholdToBinary(even.pix ? even.pix : grey.pix, 130));
+    // Even light first, so that a photographed page's shadow does not read as ink. Each copy goes
+    // as soon as the next is made: a worker holds a few bytes per pixel of its page, no more.
+    PixOwner ink(nullptr);
+    {
+        PixOwner even(pixBackgroundNormSimple(grey.pix, nullptr, nullptr));
+        ink.pix = pixThresholdToBinary(even.pix ? even.pix : grey.pix, 130);
+    }
     if (!ink.pix) return tables;
 
     int resolution = pixGetXRes(page);
@@ -55,10 +59,16 @@ std::vector<RuledTable> FindRuledTables(Pix* page, Pix** withoutRules)
     // (a few rows), and thin: thicker ink is a bar or a big letter.
     const int minLength = resolution / 2, minHeight = resolution * 3 / 10, maxThickness = resolution / 20;
     // Widened across their length first: a rule a little out of straight still has long runs.
-    PixOwner wideH(pixDilateBrick(nullptr, ink.pix, 1, 3)), wideV(pixDilateBrick(nullptr, ink.pix, 3, 1));
-    if (!wideH.pix || !wideV.pix) return tables;
-    PixOwner horizontal(pixOpenBrick(nullptr, wideH.pix, minLength, 1));
-    PixOwner vertical(pixOpenBrick(nullptr, wideV.pix, 1, minHeight));
+    PixOwner horizontal(nullptr), vertical(nullptr);
+    {
+        PixOwner wide(pixDilateBrick(nullptr, ink.pix, 1, 3));
+        if (wide.pix) horizontal.pix = pixOpenBrick(nullptr, wide.pix, minLength, 1);
+    }
+    {
+        PixOwner wide(pixDilateBrick(nullptr, ink.pix, 3, 1));
+        if (wide.pix) vertical.pix = pixOpenBrick(nullptr, wide.pix, 1, minHeight);
+    }
+    pixDestroy(&ink.pix);
     if (!horizontal.pix || !vertical.pix) return tables;
 
     std::vector<Area> hRules, vRules;
@@ -73,12 +83,12 @@ std::vector<RuledTable> FindRuledTables(Pix* page, Pix** withoutRules)
     PixOwner rules(pixOr(nullptr, horizontal.pix, vertical.pix));
     if (rules.pix) {
         PixOwner wider(pixDilateBrick(nullptr, rules.pix, 5, 5));
-        Pix* clean = pixCopy(nullptr, grey.pix);
-        if (clean && wider.pix && pixSetMasked(clean, wider.pix, 255) == 0) {
-            pixCopyResolution(clean, page);
-            *withoutRules = clean;
+        // The grey copy becomes the page without rules.
+        if (wider.pix && pixSetMasked(grey.pix, wider.pix, 255) == 0) {
+            pixCopyResolution(grey.pix, page);
+            *withoutRules = grey.pix;
+            grey.pix = nullptr;
         }
-        else pixDestroy(&clean);
     }
 
     // Boxes and grids: rules that meet (nearly: a corner may be a pixel or two short).
