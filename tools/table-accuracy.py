@@ -4,15 +4,19 @@
   dump WORKBOOK
       every cell as it shows: sheet TAB row TAB column TAB type (n number, s text) TAB number
       format TAB the value as the format shows it
-  retention TEXT WORKBOOK
-      the words of the text file that the workbook's first sheet holds: KEPT TAB ALL
+  retention TEXT WORKBOOK [PAGE]
+      the words of the text file that the workbook's first sheet holds: KEPT TAB ALL; with the
+      page's own text (table-page.sh's OUT.txt) also, of the text file's words that are words of
+      the page, those the workbook holds and their count, and the page's words that the text file
+      holds and their count
   measure [--bridge PROGRAM] [--keep DIR] KIND...
       renders each table page (tools/table-page.sh KIND), reads it with the recogniser into a
       workbook and a text file with the settings that ship in ReferenceEngine.conf (page
       segmentation 3, table page segmentation 6, orientation and deskew on), and prints per page:
       the table's rows found in order, its cells right (text as text, numbers as numbers showing
-      the printed decimals), rows written twice, and the share of the text file's words that the
-      workbook holds (a word read differently counts as lost)
+      the printed decimals), rows written twice, the share of the text file's words that the
+      workbook holds (a word read differently counts as lost), and the shares of the page's own
+      words that the text file and the workbook hold
 
 Debian's own python3 (python3-openpyxl).
 """
@@ -170,8 +174,7 @@ def format_decimals(number_format):
     return len(m.group(3) or "") if m else 0
 
 
-def retention(txt, rows):
-    want = collections.Counter(words(txt))
+def sheet_words(rows):
     have = collections.Counter()
     for row in rows:
         for cell in row:
@@ -182,8 +185,33 @@ def retention(txt, rows):
                 have[("number", round(float(value), 9), format_decimals(number_format))] += 1
             else:
                 have.update(words(text))
-    kept = sum(min(n, have[w]) for w, n in want.items())
-    return kept, sum(want.values())
+    return have
+
+
+def held(want, have):
+    return sum(min(n, have[w]) for w, n in want.items()), sum(want.values())
+
+
+def retention(txt, rows, page=None):
+    """(words of the text file the workbook holds, words of the text file); with the page's own
+    words also (of the text file's words that are the page's, those the workbook holds; their
+    count; the page's words the text file holds; the page's words)."""
+    want, have = collections.Counter(words(txt)), sheet_words(rows)
+    if page is None:
+        return held(want, have)
+    truth = collections.Counter(words(page))
+    right = want & truth
+    return held(want, have) + held(right, have) + held(truth, want)
+
+
+def line(name, figures):
+    found, rows, right, total, twice, kept, all_words, txt_right, book_right, page_words = figures
+
+    def share(a, b):
+        return 100.0 * a / max(1, b)
+    return (f"{name:<13} {found:>3}/{rows:<3} {right:>4}/{total:<4} {share(right, total):5.1f} % {twice:>5}"
+            f" {kept:>4}/{all_words:<4} {share(kept, all_words):5.1f} %"
+            f" {share(txt_right, page_words):16.1f} % {share(book_right, page_words):7.1f} %")
 
 
 def measure(args):
@@ -198,12 +226,13 @@ def measure(args):
             sys.stderr.write(__doc__)
             return 2
         args = args[2:]
-    kinds = args or ["grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "receipt-photo", "grey", "photo"]
+    kinds = args or ["grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "till", "receipt-photo", "grey", "photo"]
     work = keep or tempfile.mkdtemp(prefix="table-accuracy.")
     os.makedirs(work, exist_ok=True)
     print("settings: " + " ".join(SHIPPED))
-    print(f"{'page':<13} {'rows':>7} {'cells right':>16} {'twice':>5} {'words kept':>17}")
-    sums = [0, 0, 0, 0, 0, 0, 0]
+    print(f"{'page':<13} {'rows':>7} {'cells right':>16} {'twice':>5} {'text words kept':>17}"
+          f" {'page words: text':>18} {'workbook':>9}")
+    sums = [0] * 10
     for kind in kinds:
         image = os.path.join(work, kind + (".jpg" if kind.endswith("photo") else ".png"))
         subprocess.run([os.path.join(HERE, "tools", "table-page.sh"), kind, image], check=True)
@@ -218,14 +247,14 @@ def measure(args):
             txt = f.read()
         rows = sheet_rows(book)
         found, right, total, twice = compare(truth, rows)
-        kept, all_words = retention(txt, rows)
-        print(f"{kind:<13} {found:>3}/{len(truth):<3} {right:>4}/{total:<4} {100.0 * right / total:5.1f} %"
-              f" {twice:>5} {kept:>4}/{all_words:<4} {100.0 * kept / max(1, all_words):5.1f} %")
-        for i, v in enumerate((found, len(truth), right, total, twice, kept, all_words)):
-            sums[i] += v
-    found, rows_all, right, total, twice, kept, all_words = sums
-    print(f"{'all':<13} {found:>3}/{rows_all:<3} {right:>4}/{total:<4} {100.0 * right / total:5.1f} %"
-          f" {twice:>5} {kept:>4}/{all_words:<4} {100.0 * kept / max(1, all_words):5.1f} %")
+        with open(base + ".txt", encoding="utf-8") as f:
+            page = f.read()
+        kept, all_words, _, _, txt_right, page_words = retention(txt, rows, page)
+        book_right, _ = held(collections.Counter(words(page)), sheet_words(rows))
+        figures = (found, len(truth), right, total, twice, kept, all_words, txt_right, book_right, page_words)
+        print(line(kind, figures))
+        sums = [a + b for a, b in zip(sums, figures)]
+    print(line("all", sums))
     return 0
 
 
@@ -233,10 +262,14 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "dump":
         dump(sys.argv[2])
         return 0
-    if len(sys.argv) == 4 and sys.argv[1] == "retention":
+    if len(sys.argv) in (4, 5) and sys.argv[1] == "retention":
         with open(sys.argv[2], encoding="utf-8") as f:
-            kept, all_words = retention(f.read(), sheet_rows(sys.argv[3]))
-        print(f"{kept}\t{all_words}")
+            txt = f.read()
+        page = None
+        if len(sys.argv) == 5:
+            with open(sys.argv[4], encoding="utf-8") as f:
+                page = f.read()
+        print("\t".join(str(n) for n in retention(txt, sheet_rows(sys.argv[3]), page)))
         return 0
     if len(sys.argv) >= 2 and sys.argv[1] == "measure":
         return measure(sys.argv[2:])

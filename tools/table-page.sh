@@ -15,6 +15,7 @@
 #   letter    an A4 letter: a letterhead and a footer under and over rules, paragraphs, an unruled
 #             table between them, a signature
 #   receipt   a till receipt, 80 mm wide at 203 dpi: item and price on one line
+#   till      the receipt in a till's small typewriter type
 #   receipt-photo  the receipt photographed: tilted, blurred, noisy, JPEG
 #   grey      the grid page as a grey, noisy, slightly blurred scan
 #   photo     the box page photographed: uneven light, a slight tilt, blur, 200 dpi JPEG
@@ -214,9 +215,11 @@ EOF
     paragraph 300 3280 "Registered in Tønsberg, company number 912 345 678, telephone 33 31 20 40"
     render 2480x3508 "$out"
     ;;
-  receipt)
-    # 80 mm at 203 dpi is 640 pixels; a thermal printer's small type.
+  receipt|till)
+    # 80 mm at 203 dpi is 640 pixels; a thermal printer's small type. In a till's typewriter type
+    # the layout reads the prices' whole and decimal parts as columns of their own.
     density=203 pointsize=9
+    [ "$kind" = till ] && font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf pointsize=8
     : >"$base.cells"; : >"$base.txt"
     paragraph 40 70 "CORNER MARKET" "Station Street 4"
     table 20 $(( paragraph_bottom + 20 )) plain lr 460 160 <<'EOF'

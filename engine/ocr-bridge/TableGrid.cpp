@@ -55,22 +55,36 @@ std::vector<size_t> CellWordCounts(const TextLine& row)
 
 std::vector<TextLine> RowsOf(const std::vector<TextLine>& lines)
 {
+    std::vector<int> heights;
+    for (const TextLine& line : lines)
+        for (const Word& w : line.words)
+            if (!IsBlank(w.text) && w.right > w.left && w.bottom > w.top) heights.push_back(w.bottom - w.top);
+    std::vector<TextLine> rows;
+    if (heights.empty()) return rows;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+    const long long tall = 5LL * heights[heights.size() / 2] / 2;
+    // A word many lines high is a column the layout misread as one word: it would join every row
+    // it spans. It goes to the row at its middle instead.
     std::vector<TextLine> kept;
+    std::vector<Word> tallWords;
     for (const TextLine& line : lines) {
         TextLine l;
-        for (const Word& w : line.words)
-            if (!IsBlank(w.text) && w.right > w.left && w.bottom > w.top) l.words.push_back(w);
+        for (const Word& w : line.words) {
+            if (IsBlank(w.text) || w.right <= w.left || w.bottom <= w.top) continue;
+            if (w.bottom - w.top > tall) tallWords.push_back(w);
+            else l.words.push_back(w);
+        }
         if (!l.words.empty()) kept.push_back(std::move(l));
     }
     std::stable_sort(kept.begin(), kept.end(), [](const TextLine& a, const TextLine& b) {
         Band x = BandOf(a), y = BandOf(b);
         return static_cast<long long>(x.top) + x.bottom < static_cast<long long>(y.top) + y.bottom;
     });
-    std::vector<TextLine> rows;
-    Band last;
+    std::vector<Band> bands;
     for (TextLine& line : kept) {
         Band b = BandOf(line);
         if (!rows.empty()) {
+            Band& last = bands.back();
             const long long overlap = static_cast<long long>(std::min(last.bottom, b.bottom)) - std::max(last.top, b.top);
             const long long smaller = std::min(static_cast<long long>(last.bottom) - last.top,
                                                static_cast<long long>(b.bottom) - b.top);
@@ -83,7 +97,25 @@ std::vector<TextLine> RowsOf(const std::vector<TextLine>& lines)
             }
         }
         rows.push_back(std::move(line));
-        last = b;
+        bands.push_back(b);
+    }
+    for (const Word& w : tallWords) {
+        const long long middle = (static_cast<long long>(w.top) + w.bottom) / 2;
+        size_t best = 0;
+        long long distance = -1;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const long long d = middle < bands[i].top ? bands[i].top - middle
+                                : middle > bands[i].bottom ? middle - bands[i].bottom : 0;
+            if (distance < 0 || d < distance) {
+                distance = d;
+                best = i;
+            }
+        }
+        if (distance < 0) {
+            rows.emplace_back();
+            bands.push_back(Band{ w.top, w.bottom });
+        }
+        rows[best].words.push_back(w);
     }
     for (TextLine& row : rows)
         std::stable_sort(row.words.begin(), row.words.end(),

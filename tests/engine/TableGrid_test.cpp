@@ -203,3 +203,23 @@ TEST(OcrBridgeTableGrid, TablesOneAboveTheOtherAreGroupsOfTheirOwn)
     EXPECT_EQ(1u, groups[1].size());
     EXPECT_TRUE(RowGroups({}).empty());
 }
+
+TEST(OcrBridgeTableGrid, AWordManyLinesHighJoinsTheRowAtItsMiddleOnly)
+{
+    // The layout may read a column of digits as one tall word across the rows.
+    std::vector<TextLine> lines;
+    for (int i = 0; i < 4; ++i) lines.push_back(Line(100 + 50 * i, { { "item", 30, 150 }, { ".45", 590, 625 } }));
+    TextLine column;
+    Word tall;
+    tall.text = "2832";
+    tall.left = 565;
+    tall.right = 590;
+    tall.top = 100;
+    tall.bottom = 290;
+    column.words.push_back(tall);
+    lines.push_back(column);
+    const std::vector<TextLine> rows = RowsOf(lines);
+    ASSERT_EQ(4u, rows.size());
+    EXPECT_EQ(3u, rows[1].words.size()) << "the row at the tall word's middle";
+    EXPECT_EQ(1u, AlignedTables(lines).size());
+}

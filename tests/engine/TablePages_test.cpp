@@ -208,16 +208,27 @@ TEST_P(TablePage, TheWorkbookHoldsTheWordsOfTheTextFile)
     ASSERT_EQ(0, Recognise("xlsx", workbook));
     ASSERT_EQ(0, Recognise("text", text));
     const std::vector<std::string> counts = Split(Lines(Output(std::string(kAccuracy) + " retention '" + text + "' '" +
-                                                               workbook + "'")).at(0), '\t');
-    ASSERT_EQ(2u, counts.size());
-    const int kept = std::stoi(counts[0]), all = std::stoi(counts[1]);
+                                                               workbook + "' '" + Truth(".txt") + "'")).at(0), '\t');
+    ASSERT_EQ(6u, counts.size());
+    // kept, all: the text file's words; keptRight, allRight: those of them that are the page's own;
+    // textRight, pageWords: the page's words, and those the text file has
+    int n[6];
+    for (int i = 0; i < 6; ++i) n[i] = std::stoi(counts[static_cast<size_t>(i)]);
+    const int kept = n[0], all = n[1], keptRight = n[2], allRight = n[3], textRight = n[4], pageWords = n[5];
     ASSERT_LT(10, all);
-    // A word read differently in the two counts as lost.
-    EXPECT_GE(kept * 100, all * 98) << kept << " of " << all << " words";
+    if (textRight * 100 >= pageWords * 98) {
+        // A word read differently in the two counts as lost.
+        EXPECT_GE(kept * 100, all * 98) << kept << " of " << all << " words";
+    } else {
+        // The text file tore some of the page's words (a till's prices read as columns of their
+        // own): the workbook keeps every word the text file has right.
+        EXPECT_GE(keptRight * 100, allRight * 98) << keptRight << " of the text file's " << allRight
+                                                  << " right words; it has " << textRight << " of the page's " << pageWords;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TablePage,
-                         testing::Values("grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "receipt-photo", "grey", "photo"),
+                         testing::Values("grid", "box", "rules", "plain", "framed", "spaced", "stacked", "letter", "receipt", "till", "receipt-photo", "grey", "photo"),
                          [](const testing::TestParamInfo<const char*>& i) {
                              std::string name = i.param;
                              std::replace(name.begin(), name.end(), '-', '_');
