@@ -30,6 +30,11 @@ std::vector<std::string> SplitCells(const TextLine& line)
     return cells;
 }
 
+std::vector<std::string> CellsOf(const TextLine& line)
+{
+    return line.tableRow ? line.cells : SplitCells(line);
+}
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -53,6 +58,14 @@ bool ValidGroups(const std::string& integer, char separator)
 } // namespace
 
 bool ParseNumber(const std::string& input, double& value)
+{
+    PrintedNumber number;
+    if (!ParseNumber(input, number)) return false;
+    value = number.value;
+    return true;
+}
+
+bool ParseNumber(const std::string& input, PrintedNumber& number)
 {
     std::string text = input;
     bool negative = false;
@@ -101,8 +114,10 @@ bool ParseNumber(const std::string& input, double& value)
     // Beyond 15 significant digits a double would change the number.
     size_t digits = plain.size() - (decimal ? 1 : 0);
     if (digits > 15) return false;
-    value = std::strtod(plain.c_str(), nullptr);
-    if (negative) value = -value;
+    number.value = std::strtod(plain.c_str(), nullptr);
+    if (negative) number.value = -number.value;
+    number.decimals = static_cast<int>(fraction.size());
+    number.grouped = group != 0;
     return true;
 }
 

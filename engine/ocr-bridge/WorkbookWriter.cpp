@@ -2,6 +2,7 @@
 #include "Utf8.h"
 #include <xlsxwriter.h>
 #include <cstdio>
+#include <map>
 
 namespace ocr_bridge {
 
@@ -28,6 +29,16 @@ std::string Folder(const std::string& path)
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The number format that shows a number as it was printed: "1.20" stays 1.20, "1,249.90" keeps its
+// group separator; a plain integer keeps the sheet's general format.
+std::string NumberFormat(const PrintedNumber& number)
+{
+    if (!number.decimals && !number.grouped) return std::string();
+    std::string format = number.grouped ? "#,##0" : "0";
+    if (number.decimals) format += "." + std::string(static_cast<size_t>(number.decimals), '0');
+    return format;
+}
+
 } // namespace
 
 bool WriteWorkbook(const std::string& path, const std::vector<PageResult>& pages, std::string& error)
@@ -41,6 +52,7 @@ bool WriteWorkbook(const std::string& path, const std::vector<PageResult>& pages
         error = "cannot start the workbook";
         return false;
     }
+    std::map<std::string, lxw_format*> formats;
     for (size_t p = 0; p < pages.size(); ++p) {
         char name[32];
         std::snprintf(name, sizeof name, "Page %zu", p + 1);
@@ -53,14 +65,31 @@ bool WriteWorkbook(const std::string& path, const std::vector<PageResult>& pages
         lxw_row_t row = 0;
         for (const TextLine& line : pages[p].lines) {
             if (row >= kMaxRows) break;
-            std::vector<std::string> cells = SplitCells(line);
+            std::vector<std::string> cells = CellsOf(line);
             lxw_col_t column = 0;
             for (const std::string& cell : cells) {
                 if (column >= kMaxColumns) break;
-                double number = 0;
-                lxw_error e = ParseNumber(cell, number)
-                                  ? worksheet_write_number(sheet, row, column, number, nullptr)
-                                  : worksheet_write_string(sheet, row, column, CellText(cell).c_str(), nullptr);
+                if (cell.empty()) {
+                    ++column;
+                    continue;
+                }
+                PrintedNumber number;
+                lxw_error e = LXW_NO_ERROR;
+                if (ParseNumber(cell, number)) {
+                    const std::string name = NumberFormat(number);
+                    lxw_format* format = nullptr;
+                    if (!name.empty()) {
+                        lxw_format*& kept = formats[name];
+                        if (!kept) {
+                            kept = workbook_add_format(book);
+                            if (kept) format_set_num_format(kept, name.c_str());
+                        }
+                        format = kept;
+                    }
+                    e = worksheet_write_number(sheet, row, column, number.value, format);
+                } else {
+                    e = worksheet_write_string(sheet, row, column, CellText(cell).c_str(), nullptr);
+                }
                 if (e != LXW_NO_ERROR) {
                     workbook_close(book);
                     error = std::string("cannot write a cell: ") + lxw_strerror(e);

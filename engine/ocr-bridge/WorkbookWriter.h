@@ -1,5 +1,6 @@
 // Recognised pages as a workbook (Office Open XML, written by libxlsxwriter): one sheet per page,
-// one row per text line, cells split at wide gaps, numbers stored as numbers.
+// one row per text line, cells split at wide gaps (a table's row has its own cells), numbers stored
+// as numbers in a format that shows their printed decimals.
 #pragma once
 #include "PageResult.h"
 #include <string>

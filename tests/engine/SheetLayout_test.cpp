@@ -78,3 +78,39 @@ TEST(OcrBridgeSheet, ReadsNumbersAsTablesWriteThem)
         else EXPECT_EQ(-999, value);
     }
 }
+
+TEST(OcrBridgeSheet, KnowsHowANumberWasPrinted)
+{
+    // text            value     decimals  grouped
+    const struct { const char* text; double value; int decimals; bool grouped; } cases[] = {
+        { "1.20", 1.2, 2, false },
+        { "23.00", 23, 2, false },
+        { "1,249.90", 1249.9, 2, true },
+        { "312,50", 312.5, 2, false },
+        { "1.234,5", 1234.5, 1, true },
+        { "12,480", 12480, 0, true },
+        { "-0.8", -0.8, 1, false },
+        { "1250", 1250, 0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PrintedNumber n;
+        ASSERT_TRUE(ParseNumber(c.text, n));
+        EXPECT_DOUBLE_EQ(c.value, n.value);
+        EXPECT_EQ(c.decimals, n.decimals);
+        EXPECT_EQ(c.grouped, n.grouped);
+    }
+    PrintedNumber untouched;
+    untouched.value = -999;
+    EXPECT_FALSE(ParseNumber("007", untouched));
+    EXPECT_EQ(-999, untouched.value);
+}
+
+TEST(OcrBridgeSheet, ATableRowKeepsItsOwnCellsEmptyOnesIncluded)
+{
+    TextLine row = Line({ { "Total", 300, 400 }, { "542.85", 1400, 1520 } });
+    EXPECT_EQ((std::vector<std::string>{ "Total", "542.85" }), CellsOf(row));
+    row.tableRow = true;
+    row.cells = { "Total", "", "", "542.85" };
+    EXPECT_EQ(row.cells, CellsOf(row));
+}
