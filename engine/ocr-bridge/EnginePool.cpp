@@ -1,7 +1,6 @@
 #include "EnginePool.h"
 #include "Engines.h"
 #include "PageImage.h"
-#include "PageRecognition.h"
 #include "WorkerCount.h"
 #include <tesseract/baseapi.h>
 #include <tesseract/renderer.h>
@@ -125,17 +124,6 @@ std::vector<std::unique_ptr<tesseract::TessBaseAPI>> Pool::TakeEngines()
     if (m_discard.load()) return {};
     for (auto& e : m_engines) e->Clear();
     return std::move(m_engines);
-}
-
-void WorkSafely(Pool& pool)
-{
-    try {
-        Work(pool);
-    } catch (const std::bad_alloc&) {
-        pool.FailWithEngines(kExitRecognitionFailed, "out of memory");
-    } catch (const std::exception& e) {
-        pool.FailWithEngines(kExitRecognitionFailed, e.what());
-    }
 }
 
 void Pool::FailWithEngines(ExitStatus status, const std::string& message)

@@ -3,7 +3,7 @@
 // earlier one leaves the engine with the page and goes on with another engine, so no worker waits
 // for a slow page.
 #pragma once
-#include "Recognizer.h"
+#include "RecognitionJob.h"
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -72,9 +72,5 @@ private:
     ExitStatus m_status = kExitOk;
     std::string m_message;
 };
-
-// A worker's loop (Work) on its own thread or the caller's: an allocation failure or other
-// exception fails the document instead of ending the process.
-void WorkSafely(Pool& pool);
 
 } // namespace ocr_bridge

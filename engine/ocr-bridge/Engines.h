@@ -2,7 +2,7 @@
 // recogniser keeps between documents, and what an engine read of a page.
 #pragma once
 #include "PageResult.h"
-#include "Recognizer.h"
+#include "RecognitionJob.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,5 +37,12 @@ void ReleaseKeptEngines(const RecognitionJob& job, size_t engines);
 
 // The page's text and its lines with word boxes, as the engine read it.
 PageResult Extract(tesseract::TessBaseAPI& api);
+
+// From now on the engines of a document stay, with their language data loaded, for the next
+// document of the same language list (the warm recogniser); by default they end with the document.
+void KeepEnginesBetweenDocuments();
+
+// Whether Tesseract can start with the language list (its data files are installed).
+bool LanguageAvailable(const std::string& language, const std::string& tessdata, std::string& error);
 
 } // namespace ocr_bridge

@@ -4,7 +4,7 @@
 // is kept.
 #pragma once
 #include "PageResult.h"
-#include "Recognizer.h"
+#include "RecognitionJob.h"
 #include <chrono>
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // a corrected page in its input's kind), its page size, and how failures name a page.
 #pragma once
 #include "JpegCopy.h"
-#include "Recognizer.h"
+#include "RecognitionJob.h"
 #include <string>
 
 struct Pix;
@@ -54,5 +54,9 @@ std::string PdfPageFailure(const RecognitionJob& job, size_t page, Pix* image, b
 std::string PageName(const RecognitionJob& job, size_t page);
 // "2480x3508 pixels"
 std::string PixelCount(Pix* pix);
+
+// The job with one entry of images per page: a multi-page TIFF gives one per frame, in order.
+// False, with the reason, when a TIFF's frames cannot be counted.
+bool ListPages(const RecognitionJob& job, RecognitionJob& pages, std::string& error);
 
 } // namespace ocr_bridge

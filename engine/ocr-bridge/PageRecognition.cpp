@@ -8,6 +8,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <leptonica/allheaders.h>
+#include <new>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -126,6 +127,17 @@ void Work(Pool& pool)
         else api->Clear();
     }
     if (api) pool.Release(api);
+}
+
+void WorkSafely(Pool& pool)
+{
+    try {
+        Work(pool);
+    } catch (const std::bad_alloc&) {
+        pool.FailWithEngines(kExitRecognitionFailed, "out of memory");
+    } catch (const std::exception& e) {
+        pool.FailWithEngines(kExitRecognitionFailed, e.what());
+    }
 }
 
 } // namespace ocr_bridge

@@ -1,7 +1,7 @@
 // Tables read again by rows, for the workbook.
 #pragma once
 #include "PageResult.h"
-#include "Recognizer.h"
+#include "RecognitionJob.h"
 
 namespace tesseract {
 class TessBaseAPI;
