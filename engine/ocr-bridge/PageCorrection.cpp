@@ -15,25 +15,51 @@ const float kMinOrientationConfidence = 7.0f;
 // Below this skew the page stays as it is (see PreparePage).
 const float kMinDeskewDegrees = 1.0f;
 
-// The orientation engine of this thread: the "osd" data only, started on first use.
+std::unique_ptr<tesseract::TessBaseAPI> StartOrientationEngine(const std::string& tessdata, std::string& error)
+{
+    std::unique_ptr<tesseract::TessBaseAPI> engine(new tesseract::TessBaseAPI);
+    Quiet(*engine);
+    if (engine->Init(tessdata.empty() ? nullptr : tessdata.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0) {
+        error = "no orientation data (osd.traineddata)";
+        return nullptr;
+    }
+    Quiet(*engine);
+    engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    return engine;
+}
+
+// The orientation engine of this thread, started on the first page that needs it (about 28 MiB
+// each: a document of upright pages starts none).
 tesseract::TessBaseAPI* OrientationEngine(const RecognitionJob& job, std::string& error)
 {
     thread_local std::unique_ptr<tesseract::TessBaseAPI> engine;
     thread_local std::string data;
     if (!engine || data != job.tessdata) {
-        engine.reset(new tesseract::TessBaseAPI);
-        Quiet(*engine);
-        if (engine->Init(job.tessdata.empty() ? nullptr : job.tessdata.c_str(), "osd",
-                         tesseract::OEM_TESSERACT_ONLY) != 0) {
-            engine.reset();
-            error = "no orientation data (osd.traineddata)";
-            return nullptr;
-        }
-        Quiet(*engine);
-        engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        engine = StartOrientationEngine(job.tessdata, error);
+        if (!engine) return nullptr;
         data = job.tessdata;
     }
     return engine.get();
+}
+
+// A first cheap look (about 0.03 s for an A4 page at 300 dpi, where Tesseract's orientation
+// detection takes 0.4 to 0.5 s): Leptonica's count of ascenders and descenders on the page at half
+// size. True only when it finds the page upright by its own default margins (up confidence at
+// least 8 and 2.5 times the sideways one); a turned page, a page with little Latin text (Cyrillic
+// has few ascenders) or a photograph is left to Tesseract's detection.
+bool SurelyUpright(Pix* pix)
+{
+    Pix* grey = pixConvertTo8(pix, 0);
+    Pix* half = grey ? pixScale(grey, 0.5f, 0.5f) : nullptr;
+    Pix* binary = half ? pixThresholdToBinary(half, 128) : nullptr;
+    l_float32 up = 0, left = 0;
+    l_int32 orientation = L_TEXT_ORIENT_UNKNOWN;
+    const bool looked = binary && pixOrientDetect(binary, &up, &left, 0, 0) == 0 &&
+                        makeOrientDecision(up, left, 0, 0, &orientation, 0) == 0;
+    pixDestroy(&binary);
+    pixDestroy(&half);
+    pixDestroy(&grey);
+    return looked && orientation == L_TEXT_ORIENT_UP;
 }
 
 } // namespace
@@ -42,7 +68,7 @@ tesseract::TessBaseAPI* OrientationEngine(const RecognitionJob& job, std::string
 bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error)
 {
     bool changed = false;
-    if (job.orient) {
+    if (job.orient && !SurelyUpright(pix)) {
         tesseract::TessBaseAPI* osd = OrientationEngine(job, error);
         if (!osd) return false;
         osd->SetImage(pix);
@@ -82,9 +108,8 @@ bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error)
 
 bool OrientationAvailable(const std::string& tessdata, std::string& error)
 {
-    RecognitionJob job;
-    job.tessdata = tessdata;
-    return OrientationEngine(job, error) != nullptr;
+    // An engine of its own, gone again at once: the check keeps no orientation engine alive.
+    return StartOrientationEngine(tessdata, error) != nullptr;
 }
 
 } // namespace ocr_bridge
