@@ -42,24 +42,27 @@ tesseract::TessBaseAPI* OrientationEngine(const RecognitionJob& job, std::string
     return engine.get();
 }
 
-// A first cheap look (about 0.03 s for an A4 page at 300 dpi, where Tesseract's orientation
-// detection takes 0.4 to 0.5 s): Leptonica's count of ascenders and descenders on the page at half
-// size. True only when it finds the page upright by its own default margins (up confidence at
-// least 8 and 2.5 times the sideways one); a turned page, a page with little Latin text (Cyrillic
-// has few ascenders) or a photograph is left to Tesseract's detection.
-bool SurelyUpright(Pix* pix)
+// Leptonica's own deskew settings (pixFindSkewAndDeskew): the binary threshold, the reductions of
+// the sweep and of the search, the sweep's range and step, the search's end, the least confidence.
+const l_int32 kBinaryThreshold = 130;
+const l_int32 kSweepReduction = 4, kSearchReduction = 2;
+const l_float32 kSweepRange = 7.0f, kSweepDelta = 1.0f, kSearchDelta = 0.01f, kMinSkewConfidence = 3.0f;
+
+// Leptonica's margins for text found upright: up confidence at least 8 and 2.5 times the sideways.
+const l_float32 kMinUpConfidence = 8.0f, kMinUpRatio = 2.5f;
+
+// A first cheap look, on the page's binary form (about 0.01 s for an A4 page at 300 dpi, where
+// Tesseract's orientation detection takes 0.4 to 0.5 s): Leptonica's count of ascenders and
+// descenders at 150 dpi. True only when the page is upright by Leptonica's own margins; a turned
+// page, a page with little Latin text (Cyrillic has few ascenders) or a photograph is left to
+// Tesseract's detection.
+bool SurelyUpright(Pix* binary)
 {
-    Pix* grey = pixConvertTo8(pix, 0);
-    Pix* half = grey ? pixScale(grey, 0.5f, 0.5f) : nullptr;
-    Pix* binary = half ? pixThresholdToBinary(half, 128) : nullptr;
+    Pix* half = binary ? pixReduceRankBinary2(binary, 2, nullptr) : nullptr;
     l_float32 up = 0, left = 0;
-    l_int32 orientation = L_TEXT_ORIENT_UNKNOWN;
-    const bool looked = binary && pixOrientDetect(binary, &up, &left, 0, 0) == 0 &&
-                        makeOrientDecision(up, left, 0, 0, &orientation, 0) == 0;
-    pixDestroy(&binary);
+    const bool looked = half && pixOrientDetect(half, &up, &left, 0, 0) == 0;
     pixDestroy(&half);
-    pixDestroy(&grey);
-    return looked && orientation == L_TEXT_ORIENT_UP;
+    return looked && up >= kMinUpConfidence && up >= kMinUpRatio * std::fabs(left);
 }
 
 } // namespace
@@ -67,10 +70,16 @@ bool SurelyUpright(Pix* pix)
 // Replaces pix by its upright, straightened form; true when it changed. A failure sets error.
 bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error)
 {
+    if (!job.orient && !job.deskew) return false;
     bool changed = false;
-    if (job.orient && !SurelyUpright(pix)) {
+    // One binary form of the page serves the cheap look and the skew search.
+    Pix* binary = pixConvertTo1(pix, kBinaryThreshold);
+    if (job.orient && !SurelyUpright(binary)) {
         tesseract::TessBaseAPI* osd = OrientationEngine(job, error);
-        if (!osd) return false;
+        if (!osd) {
+            pixDestroy(&binary);
+            return false;
+        }
         osd->SetImage(pix);
         int degrees = 0;
         float confidence = 0, scriptConfidence = 0;
@@ -85,16 +94,32 @@ bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error)
                 pixDestroy(&pix);
                 pix = upright;
                 changed = true;
+                pixDestroy(&binary);
+                binary = pixConvertTo1(pix, kBinaryThreshold);
             }
         }
     }
-    if (job.deskew) {
+    if (job.deskew && binary) {
         l_float32 angle = 0, confidence = 0;
-        Pix* straight = pixFindSkewAndDeskew(pix, 0, &angle, &confidence);
-        // Leptonica hands back the page itself (a clone) when it finds no skew worth correcting.
         // Tesseract's layout copes with a skew of up to about 1.5 degrees (a page of two columns
         // was read without a fault at 1.5 and across the columns at 3), while turning a blurred
         // photographed page by half a degree was seen to cost it a tenth of its words.
+        if (pixFindSkewSweepAndSearch(binary, &angle, &confidence, kSweepReduction, kSearchReduction, kSweepRange,
+                                      kSweepDelta, kSearchDelta) == 0 &&
+            confidence >= kMinSkewConfidence && std::fabs(angle) >= kMinDeskewDegrees) {
+            // As pixFindSkewAndDeskew turns it.
+            Pix* straight = pixRotate(pix, static_cast<l_float32>(angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
+                                      L_BRING_IN_WHITE, 0, 0);
+            if (straight) {
+                pixDestroy(&pix);
+                pix = straight;
+                changed = true;
+            }
+        }
+    } else if (job.deskew) {
+        l_float32 angle = 0, confidence = 0;
+        Pix* straight = pixFindSkewAndDeskew(pix, 0, &angle, &confidence);
+        // Leptonica hands back the page itself (a clone) when it finds no skew worth correcting.
         if (straight == pix || std::fabs(angle) < kMinDeskewDegrees) {
             pixDestroy(&straight);
         } else if (straight) {
@@ -103,6 +128,7 @@ bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error)
             changed = true;
         }
     }
+    pixDestroy(&binary);
     return changed;
 }
 
