@@ -14,7 +14,9 @@ const char kGhostscript[] = "/usr/bin/gs";
 const char kSetPriv[] = "/usr/bin/setpriv";
 
 // The conversion, run by /bin/sh with: messages file, input, partial, partial as Ghostscript's
-// output name, profile, output intent definition, title pdfmark (may be empty).
+// output name, output intent definition, title pdfmark (may be empty), then the places of the sRGB
+// profile, first found first used. All of it in one spawn: each spawn forks the host's process.
+// - Status 90: no profile is readable; 91: the output intent definition is not.
 // - The pages go in ranges to as many Ghostscript runs at once as the processors allow (at least
 //   two pages each), joined by qpdf: the catalog, metadata and output intent of the first range.
 // - Each run has a deadline of 30 s and 3 s per page of its range (timeout; status 124).
@@ -23,7 +25,12 @@ const char kSetPriv[] = "/usr/bin/setpriv";
 //   doubled; the partial's name comes doubled from the library.
 // - Each range's messages go to a file of their own, passed on whole in page order.
 const char kScript[] = R"SH(exec 2>"$1"
-in=$2 out=$3 outname=$4 profile=$5 intent=$6 title=$7
+in=$2 out=$3 outname=$4 intent=$5 title=$6
+shift 6
+profile=
+for p in "$@"; do [ -r "$p" ] && { profile=$p; break; }; done
+[ -n "$profile" ] || exit 90
+[ -r "$intent" ] || exit 91
 gs=/usr/bin/gs
 tmp= pids=
 finish() { [ -n "$tmp" ] && rm -rf "$tmp"; [ "$1" = 0 ] || rm -f "$out"; exit "$1"; }
@@ -42,7 +49,12 @@ parts=$(( pages / 2 ))
 # (Flate, a JPEG page as it is): choosing a filter per image and looking for repeated images took
 # two fifths of the time.
 convert() { # OUTPUT_NAME FIRST LAST [MESSAGES]
-  timeout -k 5 $(( 30 + 3 * ($3 - $2 + 1) )) "$gs" -q -dBATCH -dNOPAUSE -dSAFER -sstdout=%stderr     -sDEVICE=pdfwrite -dPDFA=2 -dPDFACompatibilityPolicy=2 -sColorConversionStrategy=RGB     -dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode -dAutoFilterColorImages=false     -dColorImageFilter=/FlateEncode -dDetectDuplicateImages=false     -sPdfAProfile="$profile" --permit-file-read="$profile" ${4:+-dFirstPage=$2 -dLastPage=$3}     -sOutputFile="$1" "$intent" "$in" ${title:+-c "$title"} 2>"${4:-/dev/stderr}" &
+  timeout -k 5 $(( 30 + 3 * ($3 - $2 + 1) )) "$gs" -q -dBATCH -dNOPAUSE -dSAFER -sstdout=%stderr \
+    -sDEVICE=pdfwrite -dPDFA=2 -dPDFACompatibilityPolicy=2 -sColorConversionStrategy=RGB \
+    -dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode -dAutoFilterColorImages=false \
+    -dColorImageFilter=/FlateEncode -dDetectDuplicateImages=false \
+    -sPdfAProfile="$profile" --permit-file-read="$profile" ${4:+-dFirstPage=$2 -dLastPage=$3} \
+    -sOutputFile="$1" "$intent" "$in" ${title:+-c "$title"} 2>"${4:-/dev/stderr}" &
   pids="$pids $!"
 }
 collect() { status=0; for p in $pids; do wait "$p" || status=$?; done; pids=; return $status; }
@@ -119,7 +131,6 @@ std::wstring OwnFolder()
     return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash);
 }
 
-bool Readable(const WineBridge& wine, const std::string& unixPath) { return wine.Run({ "/usr/bin/test", "-r", unixPath }) == 0; }
 
 // Ghostscript 10.0 drops a UTF-16 title (which every recognised PDF has) with a message that says
 // "aborting conversion" while the conversion goes on; it is the one line of its output dropped.
@@ -174,17 +185,9 @@ int Convert(const wchar_t* input, const wchar_t* output, char* reason, int reaso
     WineBridge wine;
     if (!wine.Available()) return Fail(kPdfANotUnderWine, "not running under Wine", reason, reasonBytes);
 
-    std::string profile;
-    for (const char* p : kProfiles) {
-        if (Readable(wine, p)) {
-            profile = p;
-            break;
-        }
-    }
-    if (profile.empty()) return Fail(kPdfANoProfile, "no sRGB ICC profile installed", reason, reasonBytes);
     std::string intent;
     std::wstring folder = OwnFolder();
-    if (folder.empty() || !wine.ToUnix(folder + L"\\" + kIntentFile, intent) || !Readable(wine, intent))
+    if (folder.empty() || !wine.ToUnix(folder + L"\\" + kIntentFile, intent))
         return Fail(kPdfANoProfile, "no PdfAIntent.ps beside the library", reason, reasonBytes);
 
     // The result goes to a file of its own first: a failed conversion leaves the output as it was.
@@ -208,10 +211,15 @@ int Convert(const wchar_t* input, const wchar_t* output, char* reason, int reaso
     }
 
     std::vector<std::string> argv;
-    if (Readable(wine, kSetPriv)) argv = { kSetPriv, "--pdeathsig", "TERM", "--" };
+    // Without setpriv (util-linux) the conversion still runs, only not tied to the host.
+    std::string setpriv;
+    if (wine.ToUnix(L"Z:\\usr\\bin\\setpriv", setpriv) && setpriv == kSetPriv &&
+        GetFileAttributesW(L"Z:\\usr\\bin\\setpriv") != INVALID_FILE_ATTRIBUTES)
+        argv = { kSetPriv, "--pdeathsig", "TERM", "--" };
     for (const std::string& a : { std::string("/bin/sh"), std::string("-c"), std::string(kScript), std::string("sh"),
-                                  messagesUnix, in, out, OutputName(out), profile, intent, TitleMark(output) })
+                                  messagesUnix, in, out, OutputName(out), intent, TitleMark(output) })
         argv.push_back(a);
+    for (const char* p : kProfiles) argv.push_back(p);
     DWORD status = wine.Run(argv);
     const std::string lastMessage = PassOnMessages(messages);
     DeleteFileW(messages);
@@ -223,6 +231,8 @@ int Convert(const wchar_t* input, const wchar_t* output, char* reason, int reaso
         // 127: the shell found no Ghostscript to run.
         if (status == reference_engine::kSpawnProgramMissing || status == 127)
             return Fail(kPdfAConverterFailed, std::string(kGhostscript) + " does not start", reason, reasonBytes);
+        if (status == 90) return Fail(kPdfANoProfile, "no sRGB ICC profile installed", reason, reasonBytes);
+        if (status == 91) return Fail(kPdfANoProfile, "no PdfAIntent.ps beside the library", reason, reasonBytes);
         // timeout's status for a run past its deadline.
         if (status == 124)
             return Fail(kPdfAConverterFailed, "Ghostscript ran past its deadline (30 s and 3 s per page)", reason,
