@@ -48,7 +48,8 @@ parts=$(( pages / 2 ))
 # run with an error instead of writing a file that only looks like PDF/A. Images stay lossless
 # (Flate, a JPEG page as it is): choosing a filter per image and looking for repeated images took
 # two fifths of the time.
-convert() { # OUTPUT_NAME FIRST LAST [MESSAGES]
+# OUTPUT_NAME FIRST LAST [MESSAGES]: with MESSAGES only pages FIRST to LAST, their messages there.
+convert() {
   timeout -k 5 $(( 30 + 3 * ($3 - $2 + 1) )) "$gs" -q -dBATCH -dNOPAUSE -dSAFER -sstdout=%stderr \
     -sDEVICE=pdfwrite -dPDFA=2 -dPDFACompatibilityPolicy=2 -sColorConversionStrategy=RGB \
     -dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode -dAutoFilterColorImages=false \
@@ -64,8 +65,7 @@ if [ "$parts" = 1 ]; then
   finish 0
 fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/pdfa-ranges.XXXXXX") || finish 1
-tmpname=$(printf '%s
-' "$tmp" | sed 's/%/%%/g')
+tmpname=$(printf '%s\n' "$tmp" | sed 's/%/%%/g')
 k=1 first=1
 while [ "$k" -le "$parts" ]; do
   last=$(( first + (pages - first + 1) / (parts - k + 1) - 1 ))
