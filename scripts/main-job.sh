@@ -71,10 +71,10 @@ tools/read-back.py xlsx "$scan/scan.xls" "$scan/scan.xls.txt"
 show() { echo; echo "== $1"; cat "$2"; }
 show "scan.txt, the text file" "$scan/scan.txt"
 show "scan.pdf read by pdftotext (the invisible text layer over the page images)" "$scan/scan.pdf.txt"
-tools/pdfa-markers.py "$scan/scan.pdf" "$scan/scan.pdf.markers"
+pdfa=yes
+tools/pdfa-markers.py --check "$scan/scan.pdf" "$scan/scan.pdf.markers" || pdfa=no
 show "scan.pdf's PDF/A markers (XMP, output intent, fonts, encryption, qpdf)" "$scan/scan.pdf.markers"
-grep -qx 'pdfaid:part 2' "$scan/scan.pdf.markers" && grep -qx 'pdfaid:conformance B' "$scan/scan.pdf.markers" ||
-  { echo "main job: scan.pdf is no PDF/A-2b" >&2; exit 1; }
+[ $pdfa = yes ] || { echo "main job: scan.pdf is no PDF/A-2b" >&2; exit 1; }
 show "scan.rtf read by unrtf" "$scan/scan.rtf.txt"
 show "scan.xls (an Office Open XML workbook) read by openpyxl: one sheet per page, cells TAB-separated" \
   "$scan/scan.xls.txt"

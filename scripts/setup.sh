@@ -24,6 +24,8 @@ packages=(
   # Windows and C runtime headers.
   ghostscript qpdf nsis
   clang-16 lld-16 libwine-dev
+  # The recognition bench's comparison (bench/recognition-bench.sh).
+  ocrmypdf
 )
 
 SUDO=""

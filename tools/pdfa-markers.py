@@ -8,7 +8,11 @@
   encrypted: no
   qpdf --check: clean            or "qpdf --check: errors"
 
-Usage: pdfa-markers.py FILE.pdf [OUT]   (without OUT the lines go to standard output)
+Usage: pdfa-markers.py [--check] FILE.pdf [OUT]   (without OUT the lines go to standard output)
+
+With --check the exit status says whether the file is PDF/A-2b by every marker: 0 when it is,
+1 when it is not (each missing marker named on standard error), 2 for a wrong command line.
+Without it the status is 0 for any file whose markers could be listed.
 """
 import json
 import re
@@ -67,17 +71,45 @@ def markers(path):
     return "\n".join(lines) + "\n"
 
 
+def missing(text):
+    """What keeps the markers in text from saying PDF/A-2b, one reason each."""
+    lines = text.splitlines()
+    faults = []
+    if "pdfaid:part 2" not in lines:
+        faults.append("the XMP metadata does not say PDF/A part 2")
+    if "pdfaid:conformance B" not in lines:
+        faults.append("the XMP metadata does not say conformance B")
+    if not any(re.fullmatch(r"output intent GTS_PDFA1 with an ICC profile \(N \d+\)", l) for l in lines):
+        faults.append("no GTS_PDFA1 output intent with an ICC profile")
+    if not any(re.fullmatch(r"fonts embedded: all of \d+", l) for l in lines):
+        faults.append("a font is not embedded")
+    if "encrypted: no" not in lines:
+        faults.append("encrypted, or its encryption could not be read")
+    if "qpdf --check: clean" not in lines:
+        faults.append("qpdf --check finds errors")
+    return faults
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = sys.argv[1:]
+    check = bool(args) and args[0] == "--check"
+    if check:
+        args = args[1:]
+    if len(args) not in (1, 2) or args[0].startswith("-"):
         sys.stderr.write(__doc__)
         return 2
-    text = markers(sys.argv[1])
-    if len(sys.argv) == 3:
-        with open(sys.argv[2], "w", encoding="utf-8") as f:
+    text = markers(args[0])
+    if len(args) == 2:
+        with open(args[1], "w", encoding="utf-8") as f:
             f.write(text)
     else:
         sys.stdout.write(text)
-    return 0
+    if not check:
+        return 0
+    faults = missing(text)
+    for fault in faults:
+        sys.stderr.write("pdfa-markers: %s: not PDF/A-2b: %s\n" % (args[0], fault))
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":

@@ -9,6 +9,94 @@ using reference_engine::WineBridge;
 namespace {
 
 const char kGhostscript[] = "/usr/bin/gs";
+// Sets the parent-death signal and runs the script: Wine's spawn makes the script a child of the
+// host's own process, so a host that ends (killed or not) ends the conversion.
+const char kSetPriv[] = "/usr/bin/setpriv";
+
+// The conversion, run by /bin/sh with: messages file, input, partial, partial as Ghostscript's
+// output name, output intent definition, title pdfmark (may be empty), then the places of the sRGB
+// profile, first found first used. All of it in one spawn: each spawn forks the host's process.
+// - Status 90: no profile is readable; 91: the output intent definition is not.
+// - The pages go in ranges to as many Ghostscript runs at once as the processors allow (at least
+//   two pages each), joined by qpdf: the catalog, metadata and output intent of the first range.
+// - Each run has a deadline of 30 s and 3 s per page of its range (timeout; status 124).
+// - Whatever way it ends, the ranges' folder goes; the partial stays only when all went well.
+// - Ghostscript reads % in an output name as a page-number pattern: the folder's path has every %
+//   doubled; the partial's name comes doubled from the library.
+// - Each range's messages go to a file of their own, passed on whole in page order.
+const char kScript[] = R"SH(exec 2>"$1"
+in=$2 out=$3 outname=$4 intent=$5 title=$6
+shift 6
+profile=
+for p in "$@"; do [ -r "$p" ] && { profile=$p; break; }; done
+[ -n "$profile" ] || exit 90
+[ -r "$intent" ] || exit 91
+gs=/usr/bin/gs
+tmp= pids=
+finish() { [ -n "$tmp" ] && rm -rf "$tmp"; [ "$1" = 0 ] || rm -f "$out"; exit "$1"; }
+stop() { for p in $pids; do kill -TERM "$p" 2>/dev/null; done; wait; finish 143; }
+trap stop TERM INT HUP
+# The page count, from qpdf where it is installed, or one page per 200 kB.
+pages=
+command -v qpdf >/dev/null 2>&1 && pages=$(qpdf --show-npages "$in" 2>/dev/null)
+case "$pages" in ''|*[!0-9]*|0) pages=$(( $(wc -c <"$in") / 200000 + 1 )); joiner= ;; *) joiner=qpdf ;; esac
+cpus=$(nproc 2>/dev/null) || cpus=1
+parts=$(( pages / 2 ))
+[ "$parts" -gt "$cpus" ] && parts=$cpus
+[ -z "$joiner" ] || [ "$parts" -lt 1 ] && parts=1
+# pdfwrite keeps the invisible text with its embedded font; -dPDFACompatibilityPolicy=2 ends the
+# run with an error instead of writing a file that only looks like PDF/A. Images stay lossless
+# (Flate, a JPEG page as it is): choosing a filter per image and looking for repeated images took
+# two fifths of the time.
+# OUTPUT_NAME FIRST LAST [MESSAGES]: with MESSAGES only pages FIRST to LAST, their messages there.
+convert() {
+  timeout -k 5 $(( 30 + 3 * ($3 - $2 + 1) )) "$gs" -q -dBATCH -dNOPAUSE -dSAFER -sstdout=%stderr \
+    -sDEVICE=pdfwrite -dPDFA=2 -dPDFACompatibilityPolicy=2 -sColorConversionStrategy=RGB \
+    -dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode -dAutoFilterColorImages=false \
+    -dColorImageFilter=/FlateEncode -dDetectDuplicateImages=false \
+    -sPdfAProfile="$profile" --permit-file-read="$profile" ${4:+-dFirstPage=$2 -dLastPage=$3} \
+    -sOutputFile="$1" "$intent" "$in" ${title:+-c "$title"} 2>"${4:-/dev/stderr}" &
+  pids="$pids $!"
+}
+collect() { status=0; for p in $pids; do wait "$p" || status=$?; done; pids=; return $status; }
+if [ "$parts" = 1 ]; then
+  convert "$outname" 1 "$pages"
+  collect || finish $?
+  finish 0
+fi
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/pdfa-ranges.XXXXXX") || finish 1
+tmpname=$(printf '%s\n' "$tmp" | sed 's/%/%%/g')
+k=1 first=1
+while [ "$k" -le "$parts" ]; do
+  last=$(( first + (pages - first + 1) / (parts - k + 1) - 1 ))
+  convert "$tmpname/$k.pdf" "$first" "$last" "$tmp/$k.messages"
+  first=$(( last + 1 )) k=$(( k + 1 ))
+done
+collect
+status=$?
+# Each run's messages whole, in page order.
+k=1
+while [ "$k" -le "$parts" ]; do cat "$tmp/$k.messages" >&2; k=$(( k + 1 )); done
+[ "$status" = 0 ] || finish "$status"
+set -- "$tmp/1.pdf" --pages
+k=1
+while [ "$k" -le "$parts" ]; do set -- "$@" "$tmp/$k.pdf"; k=$(( k + 1 )); done
+timeout -k 5 $(( 30 + pages )) qpdf "$@" -- "$out" &
+pids=$!
+collect || finish $?
+finish 0
+)SH";
+
+// Ghostscript's output name for path: every % doubled, so that none is a page-number pattern.
+std::string OutputName(const std::string& path)
+{
+    std::string name;
+    for (char c : path) {
+        name += c;
+        if (c == '%') name += '%';
+    }
+    return name;
+}
 // Where Debian and Ghostscript's own tree keep the sRGB profile, first found first used.
 const char* const kProfiles[] = {
     "/usr/share/color/icc/ghostscript/srgb.icc",
@@ -43,7 +131,6 @@ std::wstring OwnFolder()
     return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash);
 }
 
-bool Readable(const WineBridge& wine, const std::string& unixPath) { return wine.Run({ "/usr/bin/test", "-r", unixPath }) == 0; }
 
 // Ghostscript 10.0 drops a UTF-16 title (which every recognised PDF has) with a message that says
 // "aborting conversion" while the conversion goes on; it is the one line of its output dropped.
@@ -98,17 +185,9 @@ int Convert(const wchar_t* input, const wchar_t* output, char* reason, int reaso
     WineBridge wine;
     if (!wine.Available()) return Fail(kPdfANotUnderWine, "not running under Wine", reason, reasonBytes);
 
-    std::string profile;
-    for (const char* p : kProfiles) {
-        if (Readable(wine, p)) {
-            profile = p;
-            break;
-        }
-    }
-    if (profile.empty()) return Fail(kPdfANoProfile, "no sRGB ICC profile installed", reason, reasonBytes);
     std::string intent;
     std::wstring folder = OwnFolder();
-    if (folder.empty() || !wine.ToUnix(folder + L"\\" + kIntentFile, intent) || !Readable(wine, intent))
+    if (folder.empty() || !wine.ToUnix(folder + L"\\" + kIntentFile, intent))
         return Fail(kPdfANoProfile, "no PdfAIntent.ps beside the library", reason, reasonBytes);
 
     // The result goes to a file of its own first: a failed conversion leaves the output as it was.
@@ -131,19 +210,16 @@ int Convert(const wchar_t* input, const wchar_t* output, char* reason, int reaso
                     reasonBytes);
     }
 
-    // pdfwrite keeps the invisible text with its embedded font; -dPDFACompatibilityPolicy=2 ends
-    // the run with an error instead of writing a file that only looks like PDF/A.
-    std::vector<std::string> argv = {
-        "/bin/sh", "-c", "exec 2>\"$0\" && exec \"$@\"", messagesUnix,
-        kGhostscript, "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sstdout=%stderr", "-sDEVICE=pdfwrite",
-        "-dPDFA=2", "-dPDFACompatibilityPolicy=2", "-sColorConversionStrategy=RGB",
-        "-sPdfAProfile=" + profile, "--permit-file-read=" + profile, "-sOutputFile=" + out, intent, in,
-    };
-    const std::string title = TitleMark(output);
-    if (!title.empty()) {
-        argv.push_back("-c");
-        argv.push_back(title);
-    }
+    std::vector<std::string> argv;
+    // Without setpriv (util-linux) the conversion still runs, only not tied to the host.
+    std::string setpriv;
+    if (wine.ToUnix(L"Z:\\usr\\bin\\setpriv", setpriv) && setpriv == kSetPriv &&
+        GetFileAttributesW(L"Z:\\usr\\bin\\setpriv") != INVALID_FILE_ATTRIBUTES)
+        argv = { kSetPriv, "--pdeathsig", "TERM", "--" };
+    for (const std::string& a : { std::string("/bin/sh"), std::string("-c"), std::string(kScript), std::string("sh"),
+                                  messagesUnix, in, out, OutputName(out), intent, TitleMark(output) })
+        argv.push_back(a);
+    for (const char* p : kProfiles) argv.push_back(p);
     DWORD status = wine.Run(argv);
     const std::string lastMessage = PassOnMessages(messages);
     DeleteFileW(messages);
@@ -155,6 +231,12 @@ int Convert(const wchar_t* input, const wchar_t* output, char* reason, int reaso
         // 127: the shell found no Ghostscript to run.
         if (status == reference_engine::kSpawnProgramMissing || status == 127)
             return Fail(kPdfAConverterFailed, std::string(kGhostscript) + " does not start", reason, reasonBytes);
+        if (status == 90) return Fail(kPdfANoProfile, "no sRGB ICC profile installed", reason, reasonBytes);
+        if (status == 91) return Fail(kPdfANoProfile, "no PdfAIntent.ps beside the library", reason, reasonBytes);
+        // timeout's status for a run past its deadline.
+        if (status == 124)
+            return Fail(kPdfAConverterFailed, "Ghostscript ran past its deadline (30 s and 3 s per page)", reason,
+                        reasonBytes);
         return Fail(kPdfAConverterFailed,
                     "Ghostscript failed (exit status " + std::to_string(status) + ")" +
                         (lastMessage.empty() ? std::string() : ": " + lastMessage),

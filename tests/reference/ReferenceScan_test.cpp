@@ -340,6 +340,10 @@ TEST_F(ReferenceEngineTest, TickedPdfABoxGivesPdfAWithTheSameTextLayer)
             EXPECT_EQ(0u, said.size()) << run.process.output;
         }
         EXPECT_EQ(c.markers, LinuxOutput(std::string("/usr/bin/python3 ") + kPdfAMarkers + " {}", dir.File("scan.pdf")));
+        // The check's verdict, which the bench and the main job go by: a plain PDF fails it.
+        EXPECT_EQ(c.ticked ? "0\n" : "1\n",
+                  LinuxOutput(std::string("/usr/bin/python3 ") + kPdfAMarkers + " --check {} >/dev/null 2>&1; echo $?",
+                              dir.File("scan.pdf")));
         // The title survives the conversion, in the document information and in the XMP metadata.
         EXPECT_EQ("scan.pdf\n", LinuxOutput("pdfinfo {} | sed -n 's/^Title: *//p'", dir.File("scan.pdf")));
         if (c.ticked) {

@@ -139,7 +139,7 @@ for row in "${out_names[@]}"; do
     [ $kind = txt ] && continue
     markers=$(tools/pdfa-markers.py "$file")
     if [ $kind = pdfa ]; then
-      grep -qx 'pdfaid:part 2' <<<"$markers" || fail "--out $name: no PDF/A-2: $markers"
+      tools/pdfa-markers.py --check "$file" 2>"$work/pdfa-faults" || fail "--out $name: not PDF/A-2b: $(cat "$work/pdfa-faults")"
       [ "$(pdfinfo "$file" | sed -n 's/^Title: *//p')" = "$title" ] || fail "--out $name: the PDF/A's title is \"$(pdfinfo "$file" | sed -n 's/^Title: *//p')\", not \"$title\""
     else
       grep -q 'pdfaid:part none' <<<"$markers" || ! grep -q 'pdfaid:part [0-9]' <<<"$markers" || fail "--out $name: PDF/A although --no-pdfa"
