@@ -11,6 +11,9 @@
 #   rotate90, rotate180, rotate270, skew   the columns page turned by that much, or by 2 degrees
 # Usage: tools/layout-page.sh KIND OUT.png|OUT.jpg
 set -euo pipefail
+# ImageMagick draws a seeded noise per thread, each from its own share of the rows: one thread,
+# so that a machine with another processor count renders the same page.
+export MAGICK_THREAD_LIMIT=1
 [ $# -eq 2 ] || { echo "usage: layout-page.sh KIND OUT" >&2; exit 2; }
 kind=$1 out=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

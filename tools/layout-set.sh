@@ -15,6 +15,9 @@
 # Every noise has a fixed seed: each build renders the same pages.
 # Usage: tools/layout-set.sh DIR [KIND...]    (no KIND: every page of the set)
 set -euo pipefail
+# ImageMagick draws a seeded noise per thread, each from its own share of the rows: one thread,
+# so that a machine with another processor count renders the same page.
+export MAGICK_THREAD_LIMIT=1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 texts=$here/tests/engine/layout-set
 all=(news2 news2-grey news2-photo news3 news3-grey receipt receipt-grey receipt-photo form form-grey

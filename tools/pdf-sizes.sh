@@ -8,6 +8,9 @@
 # by pdftotext on a page of another size).
 # Usage: tools/pdf-sizes.sh [--before OCR_BRIDGE] [OCR_BRIDGE]   (default build/native/bin/ocr-bridge)
 set -euo pipefail
+# ImageMagick draws a seeded noise per thread, each from its own share of the rows: one thread,
+# so that a machine with another processor count renders the same page.
+export MAGICK_THREAD_LIMIT=1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 before=
 if [ "${1:-}" = --before ]; then before=$2; shift 2; fi

@@ -16,6 +16,9 @@
 #   dpi600.png                  a real scanner's resolution, kept
 # Usage: tools/pdf-test-pages.sh PAGE.png DIR
 set -euo pipefail
+# ImageMagick draws a seeded noise per thread, each from its own share of the rows: one thread,
+# so that a machine with another processor count renders the same page.
+export MAGICK_THREAD_LIMIT=1
 [ $# -eq 2 ] || { echo "usage: pdf-test-pages.sh PAGE.png DIR" >&2; exit 2; }
 page=$1 dir=$2
 mkdir -p "$dir"

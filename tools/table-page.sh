@@ -22,6 +22,9 @@
 # Text columns are left aligned, number columns right aligned, as people set them.
 # Usage: tools/table-page.sh KIND OUT.png|OUT.jpg
 set -euo pipefail
+# ImageMagick draws a seeded noise per thread, each from its own share of the rows: one thread,
+# so that a machine with another processor count renders the same page.
+export MAGICK_THREAD_LIMIT=1
 [ $# -eq 2 ] || { echo "usage: table-page.sh KIND OUT" >&2; exit 2; }
 kind=$1 out=$2
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf

@@ -19,6 +19,7 @@ struct TextLine
     // cells split at the words' gaps.
     bool tableRow = false;
     std::vector<std::string> cells;
+    std::vector<Word> cellBoxes; // per cell, the box around its words (no text; empty cells 0)
 };
 
 // A gap between two words wider than this many times the line's height starts a new cell: word

@@ -249,13 +249,23 @@ std::vector<TextLine> TableOf(const std::vector<TextLine>& rows, const std::vect
         row.tableRow = true;
         row.words = r.words;
         row.cells.assign(columns.size(), std::string());
+        row.cellBoxes.assign(columns.size(), Word());
         for (const Word& w : r.words) {
             const int middle = w.left + (w.right - w.left) / 2;
             size_t c = 0;
             while (c + 1 < columns.size() && middle >= columns[c].second) ++c;
             std::string& cell = row.cells[c];
-            if (!cell.empty()) cell += ' ';
-            else ++filled;
+            Word& box = row.cellBoxes[c];
+            if (!cell.empty()) {
+                cell += ' ';
+                box.left = std::min(box.left, w.left);
+                box.top = std::min(box.top, w.top);
+                box.right = std::max(box.right, w.right);
+                box.bottom = std::max(box.bottom, w.bottom);
+            } else {
+                ++filled;
+                box.left = w.left, box.top = w.top, box.right = w.right, box.bottom = w.bottom;
+            }
             cell += w.text;
             ++words;
         }
@@ -264,6 +274,7 @@ std::vector<TextLine> TableOf(const std::vector<TextLine>& rows, const std::vect
         if (cells >= 2) ++wide;
         // Trailing empty cells are no cells.
         while (!row.cells.empty() && row.cells.back().empty()) row.cells.pop_back();
+        row.cellBoxes.resize(row.cells.size());
         table.push_back(std::move(row));
     }
     // Running text set in columns has many words to a cell; a table's cells hold a few.

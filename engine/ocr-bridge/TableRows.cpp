@@ -67,6 +67,112 @@ std::vector<Region> Regions(const std::vector<Region>& ruled, const std::vector<
     return regions;
 }
 
+// Tesseract may read a lone digit of a noisy cell as its look-alike ("2" as "Z", "1" as "i", "3"
+// as "iS)"): a short text of such characters only, which is no number.
+bool LooksLikeMisreadNumber(const std::string& text)
+{
+    static const char kAlike[] = "0123456789ilIoOZzSsBbgqT|!()[]{}/\\$.,";
+    double value = 0;
+    return !text.empty() && text.size() <= 4 && text.find_first_not_of(kAlike) == std::string::npos &&
+           !ParseNumber(text, value);
+}
+
+// Engine settings for reading one cell again, put back however the reading ends.
+class CellReading
+{
+public:
+    explicit CellReading(tesseract::TessBaseAPI& api) : m_api(api), m_mode(api.GetPageSegMode())
+    {
+        m_api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        m_api.SetVariable("tessedit_char_whitelist", "0123456789.,-");
+    }
+    ~CellReading()
+    {
+        m_api.SetVariable("tessedit_char_whitelist", "");
+        m_api.SetPageSegMode(m_mode);
+    }
+    CellReading(const CellReading&) = delete;
+    CellReading& operator=(const CellReading&) = delete;
+
+private:
+    tesseract::TessBaseAPI& m_api;
+    tesseract::PageSegMode m_mode;
+};
+
+// The page set again for the next table's reading, however a cell's reading ends.
+struct PageBack
+{
+    PageBack(tesseract::TessBaseAPI& api, Pix* page) : api(api), page(page) {}
+    ~PageBack()
+    {
+        if (changed && page) api.SetImage(page);
+    }
+    PageBack(const PageBack&) = delete;
+    PageBack& operator=(const PageBack&) = delete;
+    tesseract::TessBaseAPI& api;
+    Pix* page;
+    bool changed = false;
+};
+
+// A reading of digits only that Tesseract is less sure of than this is no better than the letters.
+const int kMinNumberConfidence = 85;
+
+// In a column whose cells are mostly numbers, each cell that looks like a misread number is read
+// again on its own with digits only, and takes that reading when it is a confident number. False
+// when recognition fails or the page runs out of time.
+bool ReadNumbersAgain(tesseract::TessBaseAPI& api, tesseract::ETEXT_DESC& monitor, Pix* page, int atX, int atY,
+                      std::vector<TextLine>& table)
+{
+    size_t columns = 0;
+    for (const TextLine& row : table) columns = std::max(columns, row.cells.size());
+    std::unique_ptr<CellReading> reading;
+    PixOwner binary(nullptr);
+    PageBack back(api, page);
+    for (size_t c = 0; c < columns; ++c) {
+        size_t filled = 0, numbers = 0;
+        std::vector<size_t> doubtful;
+        for (size_t r = 0; r < table.size(); ++r) {
+            if (c >= table[r].cells.size() || table[r].cells[c].empty()) continue;
+            ++filled;
+            double value = 0;
+            if (ParseNumber(table[r].cells[c], value)) ++numbers;
+            else if (LooksLikeMisreadNumber(table[r].cells[c]) && c < table[r].cellBoxes.size()) doubtful.push_back(r);
+        }
+        if (doubtful.empty() || numbers < 2 || numbers * 2 < filled) continue;
+        if (!reading) reading.reset(new CellReading(api));
+        for (size_t r : doubtful) {
+            const Word& box = table[r].cellBoxes[c];
+            // White around the glyphs, less above and below: the next row's digits are near.
+            const int padX = std::max(6, (box.bottom - box.top) / 2), padY = std::max(4, (box.bottom - box.top) / 4);
+            if (!binary.pix) binary.pix = api.GetThresholdedImage();
+            if (!binary.pix) return true;
+            const int width = pixGetWidth(binary.pix), height = pixGetHeight(binary.pix);
+            const int left = std::max(0, box.left - atX - padX), top = std::max(0, box.top - atY - padY);
+            const int right = std::min(width, box.right - atX + padX), bottom = std::min(height, box.bottom - atY + padY);
+            if (right <= left || bottom <= top) continue;
+            BOX* clip = boxCreate(left, top, right - left, bottom - top);
+            PixOwner cell(pixClipRectangle(binary.pix, clip, nullptr));
+            boxDestroy(&clip);
+            if (!cell.pix) continue;
+            // The binary page of the table just read: Tesseract thresholds the rectangle it reads,
+            // and a cell alone is too small for that.
+            PixOwner framed(pixAddBorder(cell.pix, 20, 0));
+            if (!framed.pix) continue;
+            pixCopyResolution(framed.pix, binary.pix);
+            api.SetImage(framed.pix);
+            back.changed = true;
+            if (api.Recognize(&monitor) != 0 || monitor.deadline_exceeded()) return false;
+            std::unique_ptr<char[]> text(api.GetUTF8Text());
+            std::string read = text ? text.get() : "";
+            read.erase(std::remove_if(read.begin(), read.end(), [](char ch) { return ch == ' ' || ch == '\n'; }), read.end());
+            double value = 0;
+            if (!read.empty() && ParseNumber(read, value) && api.MeanTextConf() >= kMinNumberConfidence)
+                table[r].cells[c] = read;
+        }
+    }
+    return true;
+}
+
 void Emit(Region& r, std::vector<TextLine>& out)
 {
     if (r.written) return;
@@ -162,6 +268,7 @@ bool ReadTablesByRows(tesseract::TessBaseAPI& api, const RecognitionJob& job, te
             table.insert(table.end(), use.begin(), use.end());
         }
         if (!anyTable) table.clear();
+        if (!table.empty() && !ReadNumbersAgain(api, monitor, clean.pix ? clean.pix : kept.pix, left, top, table)) return false;
         if (!table.empty()) {
             r.rows = std::move(table);
             r.replaces = true;
