@@ -110,12 +110,8 @@ TEST_F(PdfALibraryTest, AHostThatEndsDuringTheConversionTakesGhostscriptAndThePa
 
     std::string command = "\"" + BinDir() + "\\PdfAHost.exe\" \"" + BinDir() + "\\reference\\PdfAConverter.dll\" \"" +
                           dir.File("big.pdf") + "\" \"" + dir.File("big.pdf") + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    HandleGuard process(pi.hProcess);
-    CloseHandle(pi.hThread);
+    HandleGuard process(StartProcess(command));
+    ASSERT_TRUE(process.Valid()) << command;
 
     // Running Ghostscript for this input: any process whose command line names it.
     const std::vector<std::string> running = {
@@ -124,8 +120,8 @@ TEST_F(PdfALibraryTest, AHostThatEndsDuringTheConversionTakesGhostscriptAndThePa
         bigUnix };
     const bool started = WaitFor([&] { return wine.Run(running) == 0; }, 60000);
     EXPECT_TRUE(started) << "Ghostscript did not start";
-    TerminateProcess(pi.hProcess, 9);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 20000));
+    TerminateProcess(process.Get(), 9);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Get(), 20000));
     const ULONGLONG ended = GetTickCount64();
     const bool gone = WaitFor([&] { return wine.Run(running) != 0; }, 20000);
     std::printf("[ kill ] Ghostscript ended %llu ms after its host\n", static_cast<unsigned long long>(GetTickCount64() - ended));

@@ -118,18 +118,14 @@ TEST_F(WarmEngineTest, TheServerEndsWithItsKilledHost)
     std::string command = Quote(BinDir() + "\\WarmHost.exe") + " " + Quote(BinDir() + "\\reference\\ZELOCR.dll") + " " +
                           Quote(engineFolder + "\\QUEN_OCR32_DLL.dll") + " " + Quote(PageImage("english")) + " " +
                           Quote(output) + " " + Quote(report);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    HandleGuard process(pi.hProcess);
-    CloseHandle(pi.hThread);
+    HandleGuard process(StartProcess(command));
+    ASSERT_TRUE(process.Valid()) << command;
     // A failed check must not leave the host waiting forever.
     struct Ender
     {
         HANDLE h;
         ~Ender() { TerminateProcess(h, 1); }
-    } ender{ pi.hProcess };
+    } ender{ process.Get() };
 
     std::vector<std::string> lines;
     for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {

@@ -342,6 +342,18 @@ std::vector<std::string> OutputLines(const std::string& output, const std::strin
 
 std::string Quote(const std::string& arg) { return "\"" + arg + "\""; }
 
+HANDLE StartProcess(const std::string& commandLine)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back('\0');
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
 ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, const std::vector<std::string>& environment)
 {
     ProcessResult result{ 0xFFFFFFFF, "", false };

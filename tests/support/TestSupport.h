@@ -147,6 +147,10 @@ struct ProcessResult
 ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs = 60000,
                          const std::vector<std::string>& environment = {});
 
+// Starts a command line and returns at once: the process's handle (the caller closes it), or
+// nullptr when it cannot start.
+HANDLE StartProcess(const std::string& commandLine);
+
 // The lines of a program's output (CR LF or LF) that start with prefix, without their line ends.
 std::vector<std::string> OutputLines(const std::string& output, const std::string& prefix = "");
 
