@@ -221,7 +221,7 @@ TEST_F(WarmEngineTest, AStrangerOnThePortIsRefusedAndTheScanGoesOn)
         "set -e; d=$(mktemp -d /tmp/duderiz-racer.XXXXXX); chmod 755 \"$d\"; install -d -o nobody \"$d/out\"; "
         "cp \"$2\" \"$d/racer.py\"; chmod 644 \"$d/racer.py\"; echo \"$d\" > \"$1\"; "
         "setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 \"$d/racer.py\" \"$d/out/report\" "
-        "\"$d/out/stop\" \"$d/out/port\" </dev/null >/dev/null 2>&1 &";
+        "\"$d/out/stop\" \"$d/out/port\" </dev/null >/dev/null 2>\"$d/errors\" &";
     ASSERT_EQ(0u, wine.Run({ "/bin/sh", "-c", start, "sh", unixDir, racer }));
     std::string folder = ReadTextFile(dir.File("racer"));
     folder.erase(folder.find_last_not_of("\n") + 1);
@@ -240,9 +240,11 @@ TEST_F(WarmEngineTest, AStrangerOnThePortIsRefusedAndTheScanGoesOn)
                       "/out/ready' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; fi\nexec '" + recogniser +
                       "' \"$@\"\n");
     ASSERT_EQ(0u, wine.Run({ "/bin/chmod", "755", unixEngineFolder + "/racing-recogniser.sh" }));
-    ASSERT_EQ(0u, wine.Run({ "/bin/sh", "-c", "i=0; while [ ! -e \"$1/out/up\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; [ -e \"$1/out/up\" ]",
-                             "sh", folder }))
-        << "the racer did not start";
+    if (wine.Run({ "/bin/sh", "-c", "i=0; while [ ! -e \"$1/out/up\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; [ -e \"$1/out/up\" ]",
+                   "sh", folder }) != 0) {
+        wine.Run({ "/bin/sh", "-c", "{ ls -la \"$1\" \"$1/out\"; cat \"$1/errors\"; } > \"$2\" 2>&1", "sh", folder, unixDir + ".errors" });
+        FAIL() << "the racer did not start: " << ReadTextFile(dir.File("racer.errors"));
+    }
     WriteTextFile(engineFolder + "\\" + kConfigFileName, EngineConfigText("racing-recogniser.sh", "eng", "jobs = 1\n"));
 
     Adaptor adaptor;
