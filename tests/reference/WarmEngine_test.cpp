@@ -212,6 +212,10 @@ TEST_F(WarmEngineTest, AStrangerOnThePortIsRefusedAndTheScanGoesOn)
     // The stranger runs as another user (nobody), which takes root to arrange.
     if (wine.Run({ "/bin/sh", "-c", "[ \"$(id -u)\" = 0 ] && command -v setpriv >/dev/null && [ -x /usr/bin/python3 ] && id nobody >/dev/null" }) != 0)
         GTEST_SKIP() << "needs root and setpriv to run a racer as the user nobody";
+    // A root folder closed to other users (a chroot made in a private temporary folder) lets
+    // nobody start no program at all.
+    if (wine.Run({ "/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3", "-c", "pass" }) != 0)
+        GTEST_SKIP() << "the user nobody cannot run programs on this machine (is / open to other users?)";
     std::string unixDir;
     ASSERT_TRUE(wine.ToUnix(Wide(dir.File("racer")), unixDir));
     // A folder of its own (the project's may be closed to other users); the racer runs in the
