@@ -22,6 +22,11 @@ const double kLowConfidence = 90;
 const double kNarrowInches = 4.5;
 // A resolution below this is a missing or made-up one: the page's shape decides instead.
 const int kLeastResolution = 100;
+// How much less confident a reading across rows may be and still be as confident: a form read
+// in mode 3 (its labels, then its answers) and in mode 4 (label and answer in turn) came 0.1 to
+// 0.3 apart either way, newspaper columns read across 0.8 below.
+const double kRowTieConfidence = 0.5;
+
 // A reading that lost more than a tenth of the first one's characters is not kept.
 const size_t kKeptCharactersTenths = 9;
 // A block of flowing text: three lines or more, of three words or more on average, at least half of
@@ -141,7 +146,12 @@ LayoutDoubt DoubtOf(const LayoutReading& first, int width, int height, int resol
 
 bool Better(const LayoutReading& b, const LayoutReading& a)
 {
-    return b.confidence > a.confidence && b.characters * 10 >= a.characters * kKeptCharactersTenths;
+    if (b.characters * 10 < a.characters * kKeptCharactersTenths) return false;
+    if (b.confidence > a.confidence) return true;
+    // The confidence weighs the words, not their order: where the automatic layout found blocks
+    // side by side in rows (and reads one block after the other), the mode that reads across them
+    // is kept at a confidence as high.
+    return a.mode == 3 && a.rows && b.mode == 4 && b.confidence + kRowTieConfidence >= a.confidence;
 }
 
 LayoutOutcome ReadPage(tesseract::TessBaseAPI& api, Pix* pix, const RecognitionJob& job,

@@ -41,7 +41,8 @@ struct LayoutDoubt
 };
 LayoutDoubt DoubtOf(const LayoutReading& first, int width, int height, int resolution);
 
-// Whether reading b is to be kept over reading a, which came first: b must be more confident and
+// Whether reading b is to be kept over reading a, which came first: b must be more confident (or,
+// where a found blocks side by side in rows, read across them in mode 4 about as confidently) and
 // must not have dropped text (a mode that reads a form as one block of lines can find the title
 // only, at a high confidence).
 bool Better(const LayoutReading& b, const LayoutReading& a);

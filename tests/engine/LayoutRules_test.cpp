@@ -76,6 +76,12 @@ TEST(LayoutRules, TheMoreConfidentReadingIsKeptUnlessItLostText)
         { Reading(4, 95.5, 1415), Reading(3, 96.3, 1412), false },
         // as confident is not more confident: the first reading stays
         { Reading(6, 95.0, 300), Reading(3, 95.0, 300), false },
+        // ... unless the first found rows side by side, and the later one reads across them:
+        // the grey form (mode 3 reads its labels, then its answers)
+        { Reading(4, 95.5, 251), Reading(3, 95.6, 251, Rows), true },
+        { Reading(4, 95.0, 251), Reading(3, 95.6, 251, Rows), false },
+        { Reading(6, 95.5, 251), Reading(3, 95.6, 251, Rows), false },
+        { Reading(4, 95.5, 251), Reading(3, 95.6, 251), false },
         // the form in mode 6 finds its title only, at a high confidence
         { Reading(6, 96.0, 28), Reading(3, 95.3, 251), false },
         // a tenth fewer characters is still the same text; more than that is not
