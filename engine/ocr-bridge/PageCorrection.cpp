@@ -132,6 +132,21 @@ bool PreparePage(const RecognitionJob& job, Pix*& pix, std::string& error)
     return changed;
 }
 
+bool UnevenLight(Pix* pix)
+{
+    if (!pix || pixGetDepth(pix) == 1) return false;
+    Pix* grey = pixConvertTo8(pix, 0);
+    if (!grey) return false;
+    // About 16 blocks across the page's shorter side.
+    const l_int32 block = std::max<l_int32>(8, std::min(pixGetWidth(grey), pixGetHeight(grey)) / 16);
+    Pix* light = pixScaleGrayMinMax(grey, block, block, L_CHOOSE_MAX);
+    pixDestroy(&grey);
+    l_uint32 high = 0, low = 0;
+    const bool measured = light && pixGetRankValue(light, 1, 0.9f, &high) == 0 && pixGetRankValue(light, 1, 0.1f, &low) == 0;
+    pixDestroy(&light);
+    return measured && static_cast<int>(high) - static_cast<int>(low) > kUnevenLight;
+}
+
 bool OrientationAvailable(const std::string& tessdata, std::string& error)
 {
     // An engine of its own, gone again at once: the check keeps no orientation engine alive.

@@ -55,6 +55,9 @@ bool RecognisePage(Pool& pool, tesseract::TessBaseAPI& api, size_t page)
     if (pool.renderer) api.SetInputName(PdfImageName(job, page, image.pix, corrected, copy));
     else api.SetInputName(corrected || frame >= 0 ? nullptr : path.c_str());
     api.ClearAdaptiveClassifier();
+    // Tesseract's thresholding methods: 0 its global one, 2 Sauvola's local one. The engine is
+    // kept from page to page, so every page says which.
+    api.SetVariable("thresholding_method", UnevenLight(image.pix) ? "2" : "0");
     api.SetImage(image.pix);
 
     tesseract::ETEXT_DESC monitor;

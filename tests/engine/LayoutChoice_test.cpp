@@ -15,6 +15,9 @@ namespace {
 using namespace bridge_process;
 
 const std::string kSet = OCR_BRIDGE_LAYOUT_SET;
+// A till receipt with item and price on one line (tools/table-page.sh receipt): Tesseract's layout
+// reads it right, and mode 6 as confidently.
+const std::string kTableReceipt = std::string(OCR_BRIDGE_TABLE_PAGES) + "/receipt.png";
 const char kCer[] = OCR_BRIDGE_CER;
 // The note the recogniser writes for a page it read more than once.
 const char kNote[] = "layout read in mode";
@@ -41,17 +44,27 @@ struct Reading
     std::string errors; // the error output
 };
 
-// The page (an image of the set) read into dir, in a file named after page, layout and format
-// unless name is given.
+// The page's image: a name in the set, or a path.
+std::string Image(const std::string& page) { return page[0] == '/' ? page : kSet + "/" + page; }
+
+// The page's own text: the set's NAME.gt.txt, or beside a page given by its path, NAME.txt.
+std::string Truth(const std::string& page)
+{
+    const std::string image = Image(page);
+    return image.substr(0, image.rfind('.')) + (page[0] == '/' ? ".txt" : ".gt.txt");
+}
+
+// The page read into dir, in a file named after page, layout and format unless name is given.
 Reading Recognise(const ScratchFolder& dir, const std::string& page, const std::string& layout,
                   const std::string& format, const std::string& name = std::string())
 {
     Reading r;
-    r.output = dir.File(name.empty() ? page + "." + layout + "." + format : name);
+    const std::string base = page.substr(page.rfind('/') + 1);
+    r.output = dir.File(name.empty() ? base + "." + layout + "." + format : name);
     Options options;
-    options.errorFile = dir.File(page + "." + layout + ".err");
+    options.errorFile = dir.File(base + "." + layout + ".err");
     r.status = RunBridge({ "--orient", "--deskew", "--jobs", "1", "--layout", layout, "eng", format, r.output,
-                           kSet + "/" + page },
+                           Image(page) },
                          options);
     r.errors = Read(options.errorFile);
     return r;
@@ -60,25 +73,27 @@ Reading Recognise(const ScratchFolder& dir, const std::string& page, const std::
 TEST(LayoutChoice, APageInDoubtIsReadAgainAndTheBetterReadingKept)
 {
     // page       read again  best's CER lower than auto's by at least (points); 0: the same text
-    const struct { const char* page; bool again; double margin; } cases[] = {
+    const struct { std::string page; bool again; double margin; } cases[] = {
         // 80 mm at 203 dpi: the automatic layout tears each price from its item
         { "receipt.png", true, 20 },
         // labels beside their answers, to be read across (the layout reads them one column after
         // the other)
         { "form.png", true, 20 },
+        // its grey scan, where mode 4 comes 0.1 less confident: kept for the order it reads in
+        { "form-grey.png", true, 20 },
         // two newspaper columns of flowing text: Tesseract's layout reads them right, and modes 4
         // and 6 would read across them as confidently, so they are not read again
         { "news2.png", false, 0 },
         // one column, wide, confident
         { "letter.png", false, 0 },
-        // a photographed receipt: read in mode 6 too, which is less confident
-        { "receipt-photo.jpg", true, 0 },
+        // a narrow receipt that the layout reads right: read in mode 6 too, as confidently, so the
+        // first reading stays
+        { kTableReceipt, true, 0 },
     };
     ScratchFolder dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        const std::string page = c.page;
-        const std::string truth = kSet + "/" + page.substr(0, page.rfind('.')) + ".gt.txt";
+        const std::string truth = Truth(c.page);
         const Reading automatic = Recognise(dir, c.page, "auto", "text");
         const Reading best = Recognise(dir, c.page, "best", "text");
         ASSERT_EQ(ocr_bridge::kExitOk, automatic.status) << automatic.errors;
@@ -114,18 +129,41 @@ TEST(LayoutChoice, ThePdfsTextLayerAndTheWorkbookHoldTheKeptReading)
         for (const char* price : { "2.45", "1.45", "2.76", "1.89", "30.34" })
             EXPECT_NE(std::string::npos, read.find(price)) << price << " in:\n" << read;
     }
-    // The photographed receipt's kept reading (mode 3) is the first: it is read again last, so the
-    // PDF is the one Tesseract's layout alone gives (its title is the file's name, the same in
-    // both folders).
+    // The narrow receipt's kept reading (mode 3) is the first: it is read again last, so the PDF is
+    // the one Tesseract's layout alone gives (its title is the file's name, the same in both
+    // folders).
     ScratchFolder other;
-    const Reading automatic = Recognise(dir, "receipt-photo.jpg", "auto", "pdf", "receipt.pdf");
-    const Reading best = Recognise(other, "receipt-photo.jpg", "best", "pdf", "receipt.pdf");
+    const Reading automatic = Recognise(dir, kTableReceipt, "auto", "pdf", "receipt.pdf");
+    const Reading best = Recognise(other, kTableReceipt, "best", "pdf", "receipt.pdf");
     ASSERT_EQ(ocr_bridge::kExitOk, automatic.status) << automatic.errors;
     ASSERT_EQ(ocr_bridge::kExitOk, best.status) << best.errors;
     EXPECT_NE(std::string::npos, best.errors.find("kept mode 3")) << best.errors;
     const std::string autoPdf = Undated(Read(automatic.output)), bestPdf = Undated(Read(best.output));
     EXPECT_GT(autoPdf.size(), 1000u);
     EXPECT_TRUE(autoPdf == bestPdf) << "the PDF of best differs from that of auto";
+}
+
+// A phone's photo lights the page unevenly: thresholded as one, its dim part is lost (a letter at
+// 18 % CER, a newspaper page at 13 %, a receipt at 70 %); thresholded locally it reads as its scan.
+TEST(LayoutChoice, APhotographedPageReadsAsWellAsItsScan)
+{
+    //  page                 layout  most CER (%)
+    const struct { const char* page; const char* layout; double most; } cases[] = {
+        { "letter-photo.jpg", "auto", 1 },
+        { "news2-photo.jpg", "auto", 1 },
+        { "receipt-photo.jpg", "best", 6 },
+        // its scan, thresholded as before
+        { "letter.png", "auto", 0 },
+    };
+    ScratchFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const Reading r = Recognise(dir, c.page, c.layout, "text");
+        ASSERT_EQ(ocr_bridge::kExitOk, r.status) << r.errors;
+        const double rate = Cer(r.output, Truth(c.page));
+        ASSERT_GE(rate, 0);
+        EXPECT_LE(rate, c.most);
+    }
 }
 
 } // namespace
